@@ -1,6 +1,8 @@
 #include "fdio.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,8 @@ bool readall(int fd, text& out)
     // A regular file is read in one go; the byte more shows its end.
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && static_cast<std::uintmax_t>(st.st_size) >= out.max_size())
+        throw std::bad_alloc();  // more than this machine can address
     out.resize(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     std::size_t len = 0;
     for (;;) {

@@ -6,11 +6,23 @@
 
 namespace {
 
+// The 128-bit product of a and b, its halves folded into 64 bits: one wide
+// multiplication where the target has a 128-bit type, else four narrow ones.
 std::uint64_t mix(std::uint64_t a, std::uint64_t b)
 {
+#ifdef __SIZEOF_INT128__
     __extension__ using u128 = unsigned __int128;
     const u128 r = static_cast<u128>(a) * b;
     return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+#else
+    constexpr std::uint64_t low = 0xffffffff;
+    const std::uint64_t ll = (a & low) * (b & low);
+    const std::uint64_t lh = (a & low) * (b >> 32);
+    const std::uint64_t hl = (a >> 32) * (b & low);
+    const std::uint64_t hh = (a >> 32) * (b >> 32);
+    const std::uint64_t mid = (ll >> 32) + (lh & low) + (hl & low);
+    return ((mid << 32) | (ll & low)) ^ (hh + (lh >> 32) + (hl >> 32) + (mid >> 32));
+#endif
 }
 
 std::uint64_t load8(const char* p)
@@ -95,7 +107,9 @@ std::uint64_t maptable::hash(std::string_view key) const
         a = load8(end - 16);
         b = load8(end - 8);
     } else if (n >= 4) {
-        const std::size_t half = (n >> 3) << 2;  // 0 below 8 bytes, else 4
+        // Four words that cover every byte: half is 0 below 8 bytes, 4 below
+        // 16, and 8 at 16.
+        const std::size_t half = (n >> 3) << 2;
         a = load4(p) << 32 | load4(p + half);
         b = load4(p + n - 4) << 32 | load4(p + n - 4 - half);
     } else if (n > 0) {
