@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -16,10 +15,21 @@ struct failure : std::runtime_error {
 // A failure whose message is what, a colon and the system's text for errno.
 [[noreturn]] inline void syserror(const char* what)
 {
-    throw failure(std::string(what) + ": " + std::strerror(errno));
+    const int e = errno;  // before anything else can change it
+    throw failure(std::string(what) + ": " + std::strerror(e));
 }
 
-// Writes the one message for whatever a run threw, with its newline: a
-// failure's own text, that memory ran out, or else what the exception says
-// of itself. It allocates nothing, since memory may be what ran out.
-void report(const std::exception_ptr& e, std::FILE* to);
+// Sets memory aside for the run's failure: throwing any exception takes
+// memory, and the C++ runtime may have found none to set aside for that at
+// start-up. The first allocation that fails gives it back. False when there
+// is not even that much.
+bool setaside();
+
+// Writes the one message for the exception being handled, with its newline:
+// a failure's own text, that memory ran out, or else what the exception
+// says of itself. Call it inside a catch block. It allocates nothing, since
+// memory may be what ran out.
+void report(std::FILE* to);
+
+// The message for memory that ran out.
+inline constexpr const char* nomemory = "Cant allocate memory\n";

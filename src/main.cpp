@@ -7,7 +7,6 @@
 #include "maplist.h"
 
 #include <cstdio>
-#include <exception>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,11 +64,15 @@ void annotatestdin()
 
 int main()
 {
+    if (!setaside()) {
+        std::fputs(nomemory, stderr);
+        return 1;
+    }
     try {
         annotatestdin();
         return 0;
     } catch (...) {
-        report(std::current_exception(), stderr);
+        report(stderr);
         return 1;
     }
 }

@@ -25,15 +25,13 @@ class reporttest : public testing::TestWithParam<reportcase> {};
 
 TEST_P(reporttest, onemessage)
 {
-    std::exception_ptr e;
+    const tempfile err;
     try {
         GetParam().run();
+        ADD_FAILURE() << "nothing thrown";
     } catch (...) {
-        e = std::current_exception();
+        report(err.f);
     }
-    ASSERT_TRUE(e);
-    const tempfile err;
-    report(e, err.f);
     std::fflush(err.f);
     EXPECT_EQ(err.contents(), GetParam().message);
 }
