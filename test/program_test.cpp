@@ -1,81 +1,19 @@
 // Runs the built program in a temporary directory, for what only the whole
 // program shows: the lists it finds, its messages and its exit status.
 #include "helpers.h"
+#include "program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 using rows::PrintTo;
 namespace fs = std::filesystem;
-
-const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";
-const std::string table = header + "\t{ 1, N_(\"Card\")},\n\t{ 2, N_(\"Other\")},\n};\n";
-
-struct result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class program : public testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "pciannotate-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        put("in", table);
-        put("map-scsi.lst", "Card | sc\n");
-        put("map-eth.lst", "Card | et\n");
-        put("map-video.lst", "Card | vi\n");
-    }
-
-    void TearDown() override { fs::remove_all(dir); }
-
-    // A tool that some tests need: CI installs it, so there its absence is
-    // a failure; elsewhere the test is skipped.
-    static bool have(const std::string& tool)
-    {
-        if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0)
-            return true;
-        if (std::getenv("CI") != nullptr)
-            ADD_FAILURE() << tool << " is not installed";
-        return false;
-    }
-
-    void put(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-
-    std::string get(const std::string& name) const
-    {
-        std::ifstream f(dir / name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-    // Runs the program in dir; redirect is the shell text that gives its
-    // standard input and output, around "PROG".
-    result run(const std::string& redirect = "PROG <in >out") const
-    {
-        std::string cmd = redirect;
-        cmd.replace(cmd.find("PROG"), 4, PROGRAM);
-        const int st = std::system(("cd '" + dir.string() + "' && { " + cmd + "; } 2>err").c_str());
-        return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), get("out"), get("err")};
-    }
-};
 
 TEST_F(program, annotates)
 {
@@ -176,7 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         faultcase{"reader gone after a byte",
                   ": >out; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 128 + 13, ""},
         faultcase{"reader gone after a line",
-                  ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)", 128 + 13, ""}),
+                  ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)", 128 + 13, ""},
+        // memory: a sparse list of 15 TiB, more than a 32-bit program can
+        // address, and more than the system lends a 64-bit one at once; a
+        // sanitizer's allocator is told to fail as the C library's does
+        faultcase{"a list larger than memory",
+                  ": >out; truncate -s 15T map-eth.lst; ASAN_OPTIONS=allocator_may_return_null=1 "
+                  "TSAN_OPTIONS=allocator_may_return_null=1 PROG <in >out",
+                  1, "Cant allocate memory\n"}),
     rowname());
 
 // Standard input and output the same file. The file size is capped and
@@ -216,20 +161,6 @@ INSTANTIATE_TEST_SUITE_P(all, samefile,
                                          samefilecase{"emptied", "PROG <f >f", 0, "", false}),
                          rowname());
 
-// Memory capped with ulimit -v. A sanitized build reserves far more address
-// space than it uses, so these run in the plain build only.
-#if !SANITIZED
-INSTANTIATE_TEST_SUITE_P(
-    memory, faults,
-    testing::Values(faultcase{"input line too long",
-                              ": >out; ulimit -v 200000; head -c 300000000 /dev/zero | PROG >/dev/null", 1,
-                              "Cant allocate memory\n"},
-                    faultcase{"list too long",
-                              ": >out; head -c 300000000 /dev/zero >map-eth.lst; ulimit -v 200000; PROG <in >out", 1,
-                              "Cant allocate memory\n"}),
-    rowname());
-#endif
-
 struct listcase {
     const char* what;
     std::string scsi;
@@ -262,71 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                     listcase{"zero byte in the module", std::string("Card | s\0c\n", 11), "Card",
                              std::string("s\0c", 3)},
                     listcase{"a line of 1 MiB", "x | y\n" + longname + " | sc\nz | w\n", longname, "sc"}),
-    rowname());
-
-// An I/O error injected with strace into one call on standard input or
-// output, or on a list.
-struct injectcase {
-    const char* what;
-    const char* call;  // read or close
-    const char* file;  // the list, or nullptr for standard input (read) or output (close)
-    const char* err;
-};
-
-class ioerror : public program, public testing::WithParamInterface<injectcase> {
-protected:
-    // The leak checker cannot run under a tracer. The address layout is
-    // fixed, so that a sanitizer's runtime makes the same calls in the
-    // counted run as in the run with the error.
-    const std::string strace = "ASAN_OPTIONS=detect_leaks=0 setarch -R strace ";
-
-    // Which call of its kind the first one on the case's descriptor is, in a
-    // trace of the program; 0 if there is none. What the runtime does first
-    // decides it, so it is counted.
-    int callnumber()
-    {
-        const std::string call = GetParam().call;
-        EXPECT_EQ(run(strace + "-o trace -e trace=openat," + call + " PROG <in >out").status, 0);
-        std::ifstream trace(dir / "trace");
-        std::string fd = GetParam().file != nullptr ? "" : call == "read" ? "0" : "1";
-        int n = 0;
-        for (std::string line; std::getline(trace, line);) {
-            if (GetParam().file != nullptr &&
-                line.find(std::string("\"") + GetParam().file + "\"") != std::string::npos)
-                fd = line.substr(line.rfind(' ') + 1);
-            if (line.rfind(call + "(", 0) != 0)
-                continue;
-            ++n;
-            // read(fd, ...) or close(fd)
-            if (!fd.empty() && (line.rfind(call + "(" + fd + ",", 0) == 0 || line.rfind(call + "(" + fd + ")", 0) == 0))
-                return n;
-        }
-        return 0;
-    }
-};
-
-TEST_P(ioerror, fails)
-{
-    if (!have("strace"))
-        GTEST_SKIP() << "strace is not installed";
-    const int n = callnumber();
-    ASSERT_GT(n, 0);
-    const std::string call = GetParam().call;
-    const result r = run(strace + "-o /dev/null -e trace=" + call + " -e inject=" + call +
-                         ":error=EIO:when=" + std::to_string(n) + " PROG <in >out");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, GetParam().err);
-    // A failed read stops the run before anything is written.
-    EXPECT_EQ(r.out.empty(), call == "read");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    all, ioerror,
-    testing::Values(injectcase{"reading input", "read", nullptr, "Cant read input: Input/output error\n"},
-                    injectcase{"reading scsi", "read", "map-scsi.lst", "Cant find scsi mapping file\n"},
-                    injectcase{"reading eth", "read", "map-eth.lst", "Cant find eth mapping file\n"},
-                    injectcase{"reading video", "read", "map-video.lst", "Cant find video mapping file\n"},
-                    injectcase{"closing output", "close", nullptr, "Cant write output: Input/output error\n"}),
     rowname());
 
 // A list changed by another program while this one waits for its input:

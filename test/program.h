@@ -1,0 +1,73 @@
+// The built program, run in a temporary directory: what the end-to-end
+// tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+inline const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";
+inline const std::string table = header + "\t{ 1, N_(\"Card\")},\n\t{ 2, N_(\"Other\")},\n};\n";
+
+struct result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class program : public testing::Test {
+protected:
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "pciannotate-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        put("in", table);
+        put("map-scsi.lst", "Card | sc\n");
+        put("map-eth.lst", "Card | et\n");
+        put("map-video.lst", "Card | vi\n");
+    }
+
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // A tool that some tests need: CI installs it, so there its absence is
+    // a failure; elsewhere the test is skipped.
+    static bool have(const std::string& tool)
+    {
+        if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0)
+            return true;
+        if (std::getenv("CI") != nullptr)
+            ADD_FAILURE() << tool << " is not installed";
+        return false;
+    }
+
+    void put(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+
+    std::string get(const std::string& name) const
+    {
+        std::ifstream f(dir / name, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    // Runs the program in dir; redirect is the shell text that gives its
+    // standard input and output, around "PROG".
+    result run(const std::string& redirect = "PROG <in >out") const
+    {
+        std::string cmd = redirect;
+        cmd.replace(cmd.find("PROG"), 4, PROGRAM);
+        const int st = std::system(("cd '" + dir.string() + "' && { " + cmd + "; } 2>err").c_str());
+        return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), get("out"), get("err")};
+    }
+};

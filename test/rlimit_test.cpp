@@ -1,0 +1,69 @@
+// The program with its address space capped by ulimit -v. Under an
+// emulator the cap would fall on the emulator, and a sanitized build
+// reserves far more address space than it uses, so these run natively, in
+// the plain build only.
+#include "helpers.h"
+#include "program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+using rows::PrintTo;
+
+struct limitcase {
+    const char* what;
+    const char* redirect;
+};
+
+class limited : public program, public testing::WithParamInterface<limitcase> {};
+
+TEST_P(limited, runsoutofmemory)
+{
+    if (SANITIZED)
+        GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
+    const result r = run(GetParam().redirect);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cant allocate memory\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    all, limited,
+    testing::Values(limitcase{"input line too long", "ulimit -v 200000; head -c 300000000 /dev/zero | PROG >/dev/null"},
+                    limitcase{"list too long",
+                              "head -c 300000000 /dev/zero >map-eth.lst; ulimit -v 200000; PROG <in >out"}),
+    rowname());
+
+// At every cap from one the program cannot even start under to one it runs
+// under, 10 KiB apart, it gives the whole output or says that memory ran
+// out, whatever allocation the cap first refuses; it never aborts. Under
+// the lowest caps the kernel, the dynamic loader or the C library's own
+// start-up fails before any code of the program runs, with status 126 or
+// 127, or killed by SIGSEGV or SIGKILL; once the program has run under a
+// cap, it must run under every larger one.
+TEST_F(program, everycap)
+{
+    if (SANITIZED)
+        GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
+    const std::string want = run().out;
+    ASSERT_NE(want, "");
+    bool ran = false;
+    long kib = 100;
+    for (; kib < 100000; kib += 10) {
+        const result r = run("(ulimit -v " + std::to_string(kib) + " && exec PROG <in >out)");
+        if (!ran && (r.status == 126 || r.status == 127 || r.status == 128 + SIGSEGV || r.status == 128 + SIGKILL))
+            continue;
+        ASSERT_GT(kib, 100) << "the smallest cap already starts the program";
+        ran = true;
+        if (r.status == 0 && r.out == want && r.err.empty())
+            break;
+        ASSERT_EQ(r.status, 1) << kib << " KiB: " << r.err;
+        ASSERT_EQ(r.err, "Cant allocate memory\n") << kib << " KiB";
+    }
+    EXPECT_LT(kib, 100000) << "no cap gives the output";
+}
+
+}  // namespace
