@@ -76,7 +76,7 @@ void lookup(benchmark::State& state)
     for (auto _ : state) {
         const std::string_view key = k.keys[i++ & 65535];
         std::size_t bytes = 0;
-        for (maptable::recno r = t.find(key); r != maptable::none; r = t.chained(r))
+        for (maptable::recno r = t.find(key); r != maptable::none; r = t.nextof(r))
             bytes += t.map()[r].module.size();
         benchmark::DoNotOptimize(bytes);
     }

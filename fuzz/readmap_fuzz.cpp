@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++want;
         if (want != i)
             continue;
-        for (maptable::recno j = t.find(map[i].name); j != maptable::none; j = t.chained(j)) {
+        for (maptable::recno j = t.find(map[i].name); j != maptable::none; j = t.nextof(j)) {
             check(j == want);
             do
                 ++want;

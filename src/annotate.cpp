@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr std::string_view headerline = "struct pci_module_map scsi_pci_ids[] = {\n";
-constexpr std::string_view closing = "};\n";
+constexpr std::string_view openingline = "struct pci_module_map scsi_pci_ids[] = {\n";
+constexpr std::string_view closingline = "};\n";
 
 // Writes cur with ", ( \"mapped\" )" inserted after its last closing
 // parenthesis, at lastparen.
@@ -41,7 +41,7 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
     }
     const std::string_view key = cur.substr(firstquote + 1, lastquote - firstquote - 1);
     bool first = true;
-    for (maptable::recno i = t.find(key); i != maptable::none; i = t.chained(i)) {
+    for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
         putannotated(out, cur, lastparen, t.map()[i].module);
         first = false;
     }
@@ -60,13 +60,14 @@ void annotate(linereader& in, writer& out, const maptable& t)
             const std::string_view cur = in.cur();
             const std::string_view next = in.next();
             const std::size_t firstquote = seen ? cur.find('"') : std::string_view::npos;
-            if (cur == headerline) {
+            if (cur == openingline) {
                 seen = true;
                 out.put(cur);
             } else if (firstquote != std::string_view::npos) {
                 putentry(out, cur, firstquote, t);
-            } else if (seen && next == closing && cur.ends_with(",\n")) {
-                // The last entry before the closing line loses its comma.
+            } else if (seen && next == closingline && cur.ends_with(",\n")) {
+                // A line without a quote right before the closing line loses
+                // its trailing comma; entry lines keep theirs.
                 out.put(cur.substr(0, cur.size() - 2));
                 out.put("\n");
             } else {

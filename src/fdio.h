@@ -1,7 +1,7 @@
 // Plain calls on file descriptors, each checked.
 #pragma once
 
-#include "maptable.h"
+#include "text.h"
 
 #include <cstddef>
 #include <string_view>

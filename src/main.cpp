@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -23,21 +24,22 @@ constexpr list lists[] = {
     {"map-video.lst", "Cant find video mapping file"},
 };
 
-void annotatestdin()
+// Reads the lists into the table, in their order. All are opened before
+// any is read, so a missing one stops the run before anything is read or
+// written; each is read whole, once, so what happens to the files
+// afterwards cannot change the run.
+void loadlists(maptable& table)
 {
-    // All lists are opened before any is read, so a missing one stops the
-    // run before anything is read or written.
-    int fds[3];
-    for (int i = 0; i < 3; ++i) {
+    constexpr std::size_t n = std::size(lists);
+    int fds[n];
+    for (std::size_t i = 0; i < n; ++i) {
         fds[i] = ::open(lists[i].file, O_RDONLY | O_CLOEXEC);
         if (fds[i] < 0)
             throw failure(lists[i].message);
     }
-    // Each list is read whole, once: what happens to the files afterwards
-    // cannot change the run.
-    text texts[3];
+    text texts[n];
     std::size_t bytes = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (!readall(fds[i], texts[i]))
             throw failure(lists[i].message);
         bytes += texts[i].size();
@@ -45,15 +47,19 @@ void annotatestdin()
         // not pass for standard input or output.
         ::close(fds[i]);
     }
-    if (inputisoutput(STDIN_FILENO, STDOUT_FILENO))
-        throw failure("Cant read input: input file is output file");
-    // Never torn down: the process's exit reclaims it at once.
-    static maptable& table = *new maptable;
     table.reserve(bytes);
     for (text& t : texts)
         readmap(table, std::move(t));
     table.index();
+}
 
+void run()
+{
+    // Never torn down: the process's exit reclaims it at once.
+    static maptable& table = *new maptable;
+    loadlists(table);
+    if (inputisoutput(STDIN_FILENO, STDOUT_FILENO))
+        throw failure("Cant read input: input file is output file");
     linereader in(STDIN_FILENO);
     writer out(STDOUT_FILENO);
     annotate(in, out, table);
@@ -69,7 +75,7 @@ int main()
         return 1;
     }
     try {
-        annotatestdin();
+        run();
         return 0;
     } catch (...) {
         report(stderr);

@@ -10,7 +10,6 @@ namespace {
 // modules make no record; an empty quoted module does.
 void addmodules(maptable& t, std::string_view name, std::string_view list)
 {
-    const std::uint64_t hash = t.hash(name);
     std::size_t n = 0;
     while (n < list.size()) {
         std::size_t p = n;
@@ -27,11 +26,11 @@ void addmodules(maptable& t, std::string_view name, std::string_view list)
         }
         const std::string_view module = trim(list.substr(n, p - n));
         if (quoted || !module.empty())
-            t.add(name, module, hash);
+            t.add(name, module);
         n = p + 1;
     }
     if (n < list.size())
-        t.add(name, trim(list.substr(n)), hash);
+        t.add(name, trim(list.substr(n)));
 }
 
 }  // namespace

@@ -52,23 +52,25 @@ std::uint32_t tagof(std::uint64_t hash)
     return static_cast<std::uint32_t>(hash >> 32);
 }
 
-// The same bytes in memory, not only equal ones.
-bool sameaddress(std::string_view a, std::string_view b)
+// A seed from the system's random source, or else from the clock.
+std::uint64_t randomseed()
 {
-    return a.data() == b.data() && a.size() == b.size();
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed)
+        seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return seed;
 }
 
 }  // namespace
 
-maptable::maptable()
+maptable::maptable() : maptable(randomseed()) {}
+
+maptable::maptable(std::uint64_t seed)
 {
-    std::uint64_t random = 0;
-    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
-        random = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     // A multiplier that a key could make zero would drop the state before
     // it, whatever the starting state; so the multipliers are secret too.
     for (std::uint64_t& s : secret)
-        s = splitmix(random) | 1;
+        s = splitmix(seed) | 1;
 }
 
 std::string_view maptable::adopt(text list)

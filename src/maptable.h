@@ -3,15 +3,13 @@
 #pragma once
 
 #include "bigalloc.h"
+#include "text.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <span>
 #include <string_view>
-
-// The bytes of one mapping list.
-using text = bigvector<char>;
 
 // One pair of a mapping list. A list line that names several modules gives
 // one record per module, each with the same name.
@@ -29,6 +27,9 @@ public:
     // Draws the hash's secret for this table, so that no list can be made
     // to put its names into a few slots.
     maptable();
+    // The secret made from seed: the same for every table with that seed,
+    // for tests that need names whose hashes meet.
+    explicit maptable(std::uint64_t seed);
 
     // The records, in load order. Their texts are kept by the table.
     std::span<const mapping> map() const { return records; }
@@ -45,26 +46,32 @@ public:
         hashes.reserve(hashes.size() + listbytes / 24);
     }
 
-    // Appends a record; nhash must be hash(name). The reader hashes a
-    // line's name once for all its modules, while the line is in the cache.
-    void add(std::string_view name, std::string_view module, std::uint64_t nhash)
+    // Appends a record. The records of one list line share their name's
+    // text, which is hashed once for all of them, while it is in the cache.
+    void add(std::string_view name, std::string_view module)
     {
+        const bool again = !records.empty() && sameaddress(name, records.back().name);
+        hashes.push_back(again ? hashes.back() : hash(name));
         records.push_back({name, module});
-        hashes.push_back(nhash);
     }
-    void add(std::string_view name, std::string_view module) { add(name, module, hash(name)); }
 
     // Builds the index over all records; lookups see only the records
     // added before the last call.
     void index();
 
     // The records of one name form a chain in load order. find gives the
-    // first record of key's chain, chained the one after record i; each
+    // first record of key's chain, nextof the one after record i; each
     // gives none at the end.
     recno find(std::string_view key) const;
-    recno chained(recno i) const { return chain[i]; }
+    recno nextof(recno i) const { return chain[i]; }
 
     std::uint64_t hash(std::string_view key) const;
+
+    // The same bytes in memory, not only equal ones.
+    static bool sameaddress(std::string_view a, std::string_view b)
+    {
+        return a.data() == b.data() && a.size() == b.size();
+    }
 
 private:
     // A name: hash bits that the slot's position does not use, so that most

@@ -10,9 +10,7 @@
 
 namespace {
 
-// The buffer starts small, so that a table of real size touches little
-// fresh memory, and doubles each time eight buffers full have been written,
-// so that a large output takes few system calls.
+// The size the buffer grows to, and at which the thread starts.
 constexpr std::size_t fullsize = std::size_t{512} * 1024;
 
 }  // namespace
@@ -51,9 +49,13 @@ void writer::close()
 void writer::putfull(std::string_view s)
 {
     if (thread.joinable()) {
-        give();
+        handover();
     } else {
         flush();
+        // The buffer starts small, so that a table of real size touches
+        // little fresh memory, and doubles whenever the output written
+        // reaches eight times its size, so that a large output takes few
+        // system calls.
         if (size < fullsize && total >= 8 * size) {
             buf.reset(new char[2 * size]);
             size *= 2;
@@ -89,7 +91,7 @@ void writer::startthread()
 }
 
 // Gives the full buffer to the thread and goes on in the other one.
-void writer::give()
+void writer::handover()
 {
     if (len == 0)
         return;

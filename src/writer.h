@@ -31,6 +31,8 @@ public:
 
     // Writes all output put so far.
     void flush();
+    // Whether a second thread writes the output, for tests.
+    bool threaded() const { return thread.joinable(); }
     // Writes all output and closes the descriptor, which is where some file
     // systems report a failed write.
     void close();
@@ -38,7 +40,7 @@ public:
 private:
     void putfull(std::string_view s);
     void startthread();
-    void give();
+    void handover();
     void wait();
     void work();
 
@@ -49,10 +51,11 @@ private:
     std::size_t len = 0;
     std::size_t total = 0;  // bytes written or given to the thread
 
-    std::mutex m;  // guards what follows
+    std::thread thread;
+
+    std::mutex m;  // guards pending, error and stop
     std::condition_variable changed;
     std::string_view pending;  // what the thread is writing
     int error = 0;             // errno of its failed write
     bool stop = false;
-    std::thread thread;
 };
