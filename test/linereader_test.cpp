@@ -26,8 +26,8 @@ TEST_P(readtest, lines)
 {
     const readcase& c = GetParam();
     // Every buffer size up to one larger than the input puts each line end
-    // at every place in a read.
-    for (std::size_t bufsize = 1; bufsize <= c.in.size() + 1; ++bufsize) {
+    // at every place in a read; a size of 0 is taken as 1.
+    for (std::size_t bufsize = 0; bufsize <= c.in.size() + 1; ++bufsize) {
         const tempfile f(c.in);
         linereader r(f.fd(), bufsize);
         for (std::size_t i = 0; i < c.lines.size(); ++i) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,7 +15,7 @@ namespace {
 std::vector<std::string> modules(const maptable& t, std::string_view key)
 {
     std::vector<std::string> r;
-    for (maptable::recno i = t.find(key); i != maptable::none; i = t.chained(i)) {
+    for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
         EXPECT_EQ(t.map()[i].name, key);
         r.emplace_back(t.map()[i].module);
     }
@@ -111,6 +114,30 @@ TEST(maptable, everybytecounts)
             EXPECT_NE(t.hash(other), h) << "length " << n << ", byte " << i;
         }
     }
+}
+
+TEST(maptable, sharedtag)
+{
+    // Two names whose hashes, under one secret, give the same slot of a
+    // small table and the same tag: the lookup of one must not take the
+    // other's records for its own. The pair is searched for among a million
+    // names (about seven pairs are expected).
+    constexpr std::uint64_t seed = 20261212;
+    const maptable probe(seed);
+    const auto name = [](std::uint32_t i) { return "card " + std::to_string(i); };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    for (std::uint32_t i = 0; i < 1000000; ++i) {
+        const std::uint64_t h = probe.hash(name(i));
+        keys.emplace_back((h >> 32) << 4 | (h & 15), i);  // the tag, and the slot of 16
+    }
+    std::sort(keys.begin(), keys.end());
+    const auto same = std::adjacent_find(keys.begin(), keys.end(), [](auto a, auto b) { return a.first == b.first; });
+    ASSERT_NE(same, keys.end()) << "no two names share a tag and a slot";
+    maptable t(seed);
+    readmap(t, name(same->second) + " | found\n");
+    t.index();
+    EXPECT_EQ(modules(t, name(same->second)), std::vector<std::string>{"found"});
+    EXPECT_TRUE(modules(t, name(std::next(same)->second)).empty());
 }
 
 TEST(maptable, secretpertable)

@@ -35,6 +35,22 @@ TEST_F(program, emptylists)
     EXPECT_EQ(r.out, header + "\t{ 1, N_(\"Card\"), ( \"UNKNOWN\" )},\n\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
 }
 
+TEST_F(program, listfromapipe)
+{
+    // A pipe has no size to go by: the list is read to its end, over many
+    // reads, and its last line counts as much as its first.
+    std::string list = "Card | first\n";
+    for (int i = 0; i < 20000; ++i)
+        list += "card " + std::to_string(i) + " | m" + std::to_string(i) + "\n";
+    put("list", list + "Card | last\n");
+    const result r = run("rm map-eth.lst && mkfifo map-eth.lst && { cat list >map-eth.lst & } && PROG <in >out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, header + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"first\" )},\n" +
+                         "\t{ 1, N_(\"Card\"), ( \"last\" )},\n\t{ 1, N_(\"Card\"), ( \"vi\" )},\n" +
+                         "\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
+}
+
 struct startcase {
     const char* what;
     std::vector<const char*> missing;     // lists removed
@@ -114,15 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
         faultcase{"reader gone after a byte",
                   ": >out; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 128 + 13, ""},
         faultcase{"reader gone after a line",
-                  ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)", 128 + 13, ""},
-        // memory: a sparse list of 15 TiB, more than a 32-bit program can
-        // address, and more than the system lends a 64-bit one at once; a
-        // sanitizer's allocator is told to fail as the C library's does
-        faultcase{"a list larger than memory",
-                  ": >out; truncate -s 15T map-eth.lst; ASAN_OPTIONS=allocator_may_return_null=1 "
-                  "TSAN_OPTIONS=allocator_may_return_null=1 PROG <in >out",
-                  1, "Cant allocate memory\n"}),
+                  ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)", 128 + 13, ""}),
     rowname());
+
+// A sparse list of 15 TiB: more than a 32-bit program can address, and
+// more than the system lends a 64-bit one at once. A sanitizer's allocator
+// reports such a request instead of failing it, so this runs in the plain
+// build only.
+#if !SANITIZED
+INSTANTIATE_TEST_SUITE_P(memory, faults,
+                         testing::Values(faultcase{"a list larger than memory",
+                                                   ": >out; truncate -s 15T map-eth.lst; PROG <in >out", 1,
+                                                   "Cant allocate memory\n"}),
+                         rowname());
+#endif
 
 // Standard input and output the same file. The file size is capped and
 // the run timed out, so that a program that reads its own output cannot
@@ -152,14 +173,20 @@ TEST_P(samefile, neverreadsitsoutput)
     EXPECT_TRUE(get("f") == (c.kept ? t : "")) << get("f").size() << " bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(all, samefile,
-                         testing::Values(samefilecase{"appended", "PROG <f >>f", 1,
-                                                      "Cant read input: input file is output file\n", true},
-                                         samefilecase{"read and written", "PROG <f 1<>f", 1,
-                                                      "Cant read input: input file is output file\n", true},
-                                         // the shell empties the file before the program starts
-                                         samefilecase{"emptied", "PROG <f >f", 0, "", false}),
-                         rowname());
+INSTANTIATE_TEST_SUITE_P(
+    all, samefile,
+    testing::Values(
+        samefilecase{"appended", "PROG <f >>f", 1, "Cant read input: input file is output file\n", true},
+        samefilecase{"read and written", "PROG <f 1<>f", 1, "Cant read input: input file is output file\n", true},
+        // the shell empties the file before the program starts
+        samefilecase{"emptied", "PROG <f >f", 0, "", false},
+        // what another program left unread still counts
+        samefilecase{"read in part, then appended", "sh -c 'head -c 1000 >/dev/null; exec PROG' <f >>f", 1,
+                     "Cant read input: input file is output file\n", true},
+        samefilecase{"read to its end, then appended", "sh -c 'cat >/dev/null; exec PROG' <f >>f", 0, "", true},
+        samefilecase{"output opened read-only", "PROG <f 1<f", 1, "Cant read input: input file is output file\n",
+                     true}),
+    rowname());
 
 struct listcase {
     const char* what;

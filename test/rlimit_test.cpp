@@ -37,6 +37,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "head -c 300000000 /dev/zero >map-eth.lst; ulimit -v 200000; PROG <in >out"}),
     rowname());
 
+// A list from a pipe, which has no size to go by: its buffer grows with
+// what it holds, not with the number of reads that brought it.
+TEST_F(program, listfromapipe)
+{
+    if (SANITIZED)
+        GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
+    const result r = run("rm map-eth.lst && mkfifo map-eth.lst && { head -c 20000000 /dev/zero >map-eth.lst & } && "
+                         "(ulimit -v 150000 && exec PROG <in >out)");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
 // At every cap from one the program cannot even start under to one it runs
 // under, 10 KiB apart, it gives the whole output or says that memory ran
 // out, whatever allocation the cap first refuses; it never aborts. Under

@@ -12,13 +12,16 @@ namespace {
 
 using rows::PrintTo;
 
-// An I/O error injected with strace into one call on standard input or
-// output, or on a list.
+// A fault injected with strace into one call on standard input or output,
+// or on a list: an error, or a result the call may give.
 struct injectcase {
     const char* what;
-    const char* call;  // read or close
-    const char* file;  // the list, or nullptr for standard input (read) or output (close)
-    const char* err;
+    const char* call;    // read, write or close
+    const char* file;    // the list, or nullptr for standard input (read) or output (write, close)
+    int later;           // the injected call is this many calls of its kind after the first on the descriptor
+    const char* inject;  // strace's error=... or retval=...
+    int status;
+    const char* err;  // when the status is 0, the output is that of a run without the fault
 };
 
 class ioerror : public program, public testing::WithParamInterface<injectcase> {
@@ -26,7 +29,8 @@ protected:
     // The leak checker cannot run under a tracer. The address layout is
     // fixed, so that a sanitizer's runtime makes the same calls in the
     // counted run as in the run with the error.
-    const std::string strace = "ASAN_OPTIONS=detect_leaks=0 setarch -R strace ";
+    // A run that hangs is ended after 20 s.
+    const std::string strace = "ASAN_OPTIONS=detect_leaks=0 timeout 20 setarch -R strace ";
 
     // Which call of its kind the first one on the case's descriptor is, in a
     // trace of the program; 0 if there is none. What the runtime does first
@@ -57,24 +61,39 @@ TEST_P(ioerror, fails)
 {
     if (!have("strace"))
         GTEST_SKIP() << "strace is not installed";
+    const injectcase& c = GetParam();
+    const result clean = run();
     const int n = callnumber();
     ASSERT_GT(n, 0);
-    const std::string call = GetParam().call;
-    const result r = run(strace + "-o /dev/null -e trace=" + call + " -e inject=" + call +
-                         ":error=EIO:when=" + std::to_string(n) + " PROG <in >out");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, GetParam().err);
-    // A failed read stops the run before anything is written.
-    EXPECT_EQ(r.out.empty(), call == "read");
+    const std::string call = c.call;
+    const result r = run(strace + "-o /dev/null -e trace=" + call + " -e inject=" + call + ":" + c.inject +
+                         ":when=" + std::to_string(n + c.later) + " PROG <in >out");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 0) {
+        EXPECT_EQ(r.out, clean.out);
+    } else if (call == "read") {
+        EXPECT_EQ(r.out, "") << "a failed read stops the run before anything is written";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     all, ioerror,
-    testing::Values(injectcase{"reading input", "read", nullptr, "Cant read input: Input/output error\n"},
-                    injectcase{"reading scsi", "read", "map-scsi.lst", "Cant find scsi mapping file\n"},
-                    injectcase{"reading eth", "read", "map-eth.lst", "Cant find eth mapping file\n"},
-                    injectcase{"reading video", "read", "map-video.lst", "Cant find video mapping file\n"},
-                    injectcase{"closing output", "close", nullptr, "Cant write output: Input/output error\n"}),
+    testing::Values(
+        // errors
+        injectcase{"reading input", "read", nullptr, 0, "error=EIO", 1, "Cant read input: Input/output error\n"},
+        injectcase{"reading scsi", "read", "map-scsi.lst", 0, "error=EIO", 1, "Cant find scsi mapping file\n"},
+        injectcase{"reading eth", "read", "map-eth.lst", 0, "error=EIO", 1, "Cant find eth mapping file\n"},
+        injectcase{"reading video", "read", "map-video.lst", 0, "error=EIO", 1, "Cant find video mapping file\n"},
+        injectcase{"writing output", "write", nullptr, 0, "error=EIO", 1, "Cant write output: Input/output error\n"},
+        injectcase{"closing output", "close", nullptr, 0, "error=EIO", 1, "Cant write output: Input/output error\n"},
+        // a write that writes nothing cannot be retried for ever
+        injectcase{"a write of nothing", "write", nullptr, 0, "retval=0", 1, "Cant write output: Input/output error\n"},
+        // calls interrupted by a signal are made again
+        injectcase{"reading input interrupted", "read", nullptr, 0, "error=EINTR", 0, ""},
+        injectcase{"reading input interrupted at its end", "read", nullptr, 1, "error=EINTR", 0, ""},
+        injectcase{"reading a list interrupted", "read", "map-eth.lst", 0, "error=EINTR", 0, ""},
+        injectcase{"writing output interrupted", "write", nullptr, 0, "error=EINTR", 0, ""}),
     rowname());
 
 }  // namespace

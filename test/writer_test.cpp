@@ -32,7 +32,8 @@ struct writecase {
     std::size_t first;  // bytes of pieces(first) before the pieces
     std::vector<std::string> pieces;
     target to;
-    const char* err;  // nullptr when the output is written and closed
+    const char* err;      // nullptr when the output is written and closed
+    bool thread = false;  // a second thread writes by the end
 };
 
 // n bytes in pieces of every length from 0 to 999, each byte telling where
@@ -45,6 +46,18 @@ std::vector<std::string> pieces(std::size_t n)
         std::string& p = r.emplace_back();
         for (std::size_t i = 0; i < len && at < n; ++i, ++at)
             p += static_cast<char>('a' + at % 23 + at / 997 % 3);
+    }
+    return r;
+}
+
+// Twenty times a newline alone in the buffer, then a line of 600 KiB that
+// does not fit it.
+std::vector<std::string> bytethenpiece()
+{
+    std::vector<std::string> r;
+    for (char c = 'a'; c < 'a' + 20; ++c) {
+        r.emplace_back("\n");
+        r.emplace_back(600 * 1024, c);
     }
     return r;
 }
@@ -93,6 +106,7 @@ TEST_P(writetest, writes)
             writer w(fd, bufsize);
             for (const std::string& p : all)
                 w.put(p);
+            EXPECT_EQ(w.threaded(), c.thread) << "buffers of " << bufsize;
             w.close();
             EXPECT_EQ(c.err, nullptr) << "no failure, buffers of " << bufsize;
             EXPECT_TRUE(f.contents() == want) << "buffers of " << bufsize;
@@ -113,12 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         writecase{"short pieces", 0, {"a", "bc", "", "def", "\n"}, target::file, nullptr},
         writecase{"a piece larger than the buffer", 0, {"ab", std::string(100000, 'x'), "cd"}, target::file, nullptr},
         // the buffer grows, and then a second thread writes
-        writecase{"long output", std::size_t{12} << 20, {}, target::file, nullptr},
+        writecase{"long output", std::size_t{12} << 20, {}, target::file, nullptr, true},
         writecase{"pieces larger than the full buffer",
                   std::size_t{8} << 20,
                   {std::string(std::size_t{1} << 20, 'x'), std::string(std::size_t{1} << 20, 'y'), "z"},
                   target::file,
-                  nullptr},
+                  nullptr,
+                  true},
+        // a byte in the buffer, then a piece larger than it: the thread
+        // writes the byte before the piece is written past it
+        writecase{"a byte, then a piece larger than the buffer", std::size_t{8} << 20, bytethenpiece(), target::file,
+                  nullptr, true},
         // failures
         writecase{"a failed write", 0, {"x"}, target::full, "Cant write output: No space left on device"},
         writecase{"a failed long write",
