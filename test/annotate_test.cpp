@@ -11,8 +11,6 @@ namespace {
 
 using rows::PrintTo;
 
-const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";
-
 std::string run(const std::string& input, const std::string& scsi, const std::string& eth = "",
                 const std::string& video = "", std::size_t bufsize = 128 * 1024)
 {
@@ -74,13 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         filtercase{"no header", lists, "", "", entry + "x,\n};\n" + entry, entry + "x,\n};\n" + entry},
         filtercase{"no header, zero bytes, no final newline", lists, "", "", nul + entry + nul + "x",
                    nul + entry + nul + "x"},
-        filtercase{"header with a trailing blank", lists, "", "",
-                   "struct pci_module_map scsi_pci_ids[] = { \n" + entry + "};\n",
-                   "struct pci_module_map scsi_pci_ids[] = { \n" + entry + "};\n"},
+        filtercase{"header with a trailing blank", lists, "", "", headerwith(" \n") + entry + "};\n",
+                   headerwith(" \n") + entry + "};\n"},
         filtercase{"other array name", lists, "", "", "struct pci_module_map eth_pci_ids[] = {\n" + entry + "};\n",
                    "struct pci_module_map eth_pci_ids[] = {\n" + entry + "};\n"},
-        filtercase{"header in CRLF", lists, "", "", "struct pci_module_map scsi_pci_ids[] = {\r\n" + entry + "};\n",
-                   "struct pci_module_map scsi_pci_ids[] = {\r\n" + entry + "};\n"},
+        filtercase{"header in CRLF", lists, "", "", headerwith("\r\n") + entry + "};\n",
+                   headerwith("\r\n") + entry + "};\n"},
         filtercase{"quotes before the header", lists, "", "", entry + header + "};\n", entry + header + "};\n"},
         // entry lines
         filtercase{"one match", lists, "", "", header + entry + "};\n", header + annotated + "};\n"},

@@ -77,9 +77,8 @@ class sametest : public testing::TestWithParam<samecase> {};
 TEST_P(sametest, inputisoutput)
 {
     const samecase& c = GetParam();
-    std::string tmpl = (fs::temp_directory_path() / "pciannotate-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const fs::path dir = tmpl;
+    const tempdir folder;
+    const fs::path& dir = folder.path;
     std::FILE* f = std::fopen((dir / "in").c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(c.input, f);
@@ -96,7 +95,6 @@ TEST_P(sametest, inputisoutput)
     EXPECT_EQ(inputisoutput(in, out), c.same);
     ::close(in);
     ::close(out);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(all, sametest,

@@ -1,14 +1,29 @@
-// What the tests share: names and printing for rows of tables of cases, and
-// temporary files.
+// What the tests share: the opening line of a table, names and printing for
+// rows of tables of cases, temporary files and folders, and the message of
+// a failure.
 #pragma once
+
+#include "failure.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+
+// The line that opens a table, with its newline.
+inline const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";
+
+// That line with another end instead of its newline.
+inline std::string headerwith(std::string_view end)
+{
+    return header.substr(0, header.size() - 1).append(end);
+}
 
 // Names a row of a parameterised test after what it checks: its what, with
 // every character but letters and digits made an underscore, so that "no
@@ -63,3 +78,29 @@ struct tempfile {
         return s;
     }
 };
+
+// A folder of its own, removed with all it holds.
+struct tempdir {
+    std::filesystem::path path;
+    tempdir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "pciannotate-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path = tmpl;
+    }
+    ~tempdir() { std::filesystem::remove_all(path); }
+    tempdir(const tempdir&) = delete;
+    tempdir& operator=(const tempdir&) = delete;
+};
+
+// The message of the failure that f throws; empty when it throws none.
+template <class F> std::string failureof(F&& f)
+{
+    try {
+        f();
+    } catch (const failure& e) {
+        return e.what();
+    }
+    return "";
+}

@@ -85,12 +85,7 @@ TEST(linereader, readerror)
     const int dir = ::open(".", O_RDONLY);
     ASSERT_GE(dir, 0);
     linereader r(dir, 64);
-    try {
-        r.advance();
-        ADD_FAILURE() << "no failure";
-    } catch (const failure& e) {
-        EXPECT_STREQ(e.what(), "Cant read input: Is a directory");
-    }
+    EXPECT_EQ(failureof([&] { r.advance(); }), "Cant read input: Is a directory");
     ::close(dir);
 }
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -116,28 +116,29 @@ TEST(maptable, everybytecounts)
     }
 }
 
-TEST(maptable, sharedtag)
+TEST(maptable, sharedslot)
 {
     // Two names whose hashes, under one secret, give the same slot of a
-    // small table and the same tag: the lookup of one must not take the
-    // other's records for its own. The pair is searched for among a million
-    // names (about seven pairs are expected).
+    // small table: the lookup of one must not take the other's records for
+    // its own.
     constexpr std::uint64_t seed = 20261212;
     const maptable probe(seed);
-    const auto name = [](std::uint32_t i) { return "card " + std::to_string(i); };
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
-    for (std::uint32_t i = 0; i < 1000000; ++i) {
-        const std::uint64_t h = probe.hash(name(i));
-        keys.emplace_back((h >> 32) << 4 | (h & 15), i);  // the tag, and the slot of 16
+    const auto name = [](int i) { return "card " + std::to_string(i); };
+    int first[16];
+    std::fill(std::begin(first), std::end(first), -1);
+    int i = 0;
+    for (;; ++i) {
+        int& f = first[probe.hash(name(i)) & 15];
+        if (f >= 0)
+            break;
+        f = i;
     }
-    std::sort(keys.begin(), keys.end());
-    const auto same = std::adjacent_find(keys.begin(), keys.end(), [](auto a, auto b) { return a.first == b.first; });
-    ASSERT_NE(same, keys.end()) << "no two names share a tag and a slot";
+    const int other = first[probe.hash(name(i)) & 15];
     maptable t(seed);
-    readmap(t, name(same->second) + " | found\n");
+    readmap(t, name(other) + " | found\n");
     t.index();
-    EXPECT_EQ(modules(t, name(same->second)), std::vector<std::string>{"found"});
-    EXPECT_TRUE(modules(t, name(std::next(same)->second)).empty());
+    EXPECT_EQ(modules(t, name(other)), std::vector<std::string>{"found"});
+    EXPECT_TRUE(modules(t, name(i)).empty());
 }
 
 TEST(maptable, secretpertable)

@@ -2,6 +2,8 @@
 // tests share.
 #pragma once
 
+#include "helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,8 +13,17 @@
 #include <string>
 #include <sys/wait.h>
 
-inline const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";
 inline const std::string table = header + "\t{ 1, N_(\"Card\")},\n\t{ 2, N_(\"Other\")},\n};\n";
+
+// A row of an end-to-end table: shell text, run in the test's folder with
+// PROG for the program, and the status and standard error it must give.
+// Each table says what else it checks.
+struct scene {
+    const char* what;
+    std::string shell;
+    int status;
+    std::string err;
+};
 
 struct result {
     int status;
@@ -22,20 +33,16 @@ struct result {
 
 class program : public testing::Test {
 protected:
-    std::filesystem::path dir;
+    const tempdir folder;
+    const std::filesystem::path& dir = folder.path;
 
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "pciannotate-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         put("in", table);
         put("map-scsi.lst", "Card | sc\n");
         put("map-eth.lst", "Card | et\n");
         put("map-video.lst", "Card | vi\n");
     }
-
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // A tool that some tests need: CI installs it, so there its absence is
     // a failure; elsewhere the test is skipped.

@@ -51,26 +51,14 @@ TEST_F(program, listfromapipe)
                          "\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
 }
 
-struct startcase {
-    const char* what;
-    std::vector<const char*> missing;     // lists removed
-    std::vector<const char*> unreadable;  // lists that are directories
-    const char* err;
-};
-
-class startup : public program, public testing::WithParamInterface<startcase> {};
+// A list missing or unreadable: the run stops before it reads standard
+// input, and the shell's cat shows what the program left of it.
+class startup : public program, public testing::WithParamInterface<scene> {};
 
 TEST_P(startup, stopsbeforereading)
 {
-    for (const char* f : GetParam().missing)
-        fs::remove(dir / f);
-    for (const char* f : GetParam().unreadable) {
-        fs::remove(dir / f);
-        fs::create_directory(dir / f);
-    }
-    // The shell's cat shows what the program left of standard input.
-    const result r = run("{ PROG; s=$?; cat; exit $s; } <in >out");
-    EXPECT_EQ(r.status, 1);
+    const result r = run(GetParam().shell + "; { PROG; s=$?; cat; exit $s; } <in >out");
+    EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.err, GetParam().err);
     EXPECT_EQ(r.out, table);
 }
@@ -78,35 +66,28 @@ TEST_P(startup, stopsbeforereading)
 INSTANTIATE_TEST_SUITE_P(
     all, startup,
     testing::Values(
-        startcase{"none", {"map-scsi.lst", "map-eth.lst", "map-video.lst"}, {}, "Cant find scsi mapping file\n"},
-        startcase{"no scsi", {"map-scsi.lst"}, {}, "Cant find scsi mapping file\n"},
-        startcase{"no eth", {"map-eth.lst"}, {}, "Cant find eth mapping file\n"},
-        startcase{"no eth and no video", {"map-eth.lst", "map-video.lst"}, {}, "Cant find eth mapping file\n"},
-        startcase{"no video", {"map-video.lst"}, {}, "Cant find video mapping file\n"},
+        scene{"none", "rm map-scsi.lst map-eth.lst map-video.lst", 1, "Cant find scsi mapping file\n"},
+        scene{"no scsi", "rm map-scsi.lst", 1, "Cant find scsi mapping file\n"},
+        scene{"no eth", "rm map-eth.lst", 1, "Cant find eth mapping file\n"},
+        scene{"no eth and no video", "rm map-eth.lst map-video.lst", 1, "Cant find eth mapping file\n"},
+        scene{"no video", "rm map-video.lst", 1, "Cant find video mapping file\n"},
         // a list that opens but cannot be read counts as missing
-        startcase{"scsi unreadable", {}, {"map-scsi.lst"}, "Cant find scsi mapping file\n"},
-        startcase{"eth unreadable", {}, {"map-eth.lst"}, "Cant find eth mapping file\n"},
-        startcase{"video unreadable", {}, {"map-video.lst"}, "Cant find video mapping file\n"},
+        scene{"scsi unreadable", "rm map-scsi.lst && mkdir map-scsi.lst", 1, "Cant find scsi mapping file\n"},
+        scene{"eth unreadable", "rm map-eth.lst && mkdir map-eth.lst", 1, "Cant find eth mapping file\n"},
+        scene{"video unreadable", "rm map-video.lst && mkdir map-video.lst", 1, "Cant find video mapping file\n"},
         // every list is opened before any is read
-        startcase{
-            "scsi unreadable and no video", {"map-video.lst"}, {"map-scsi.lst"}, "Cant find video mapping file\n"}),
+        scene{"scsi unreadable and no video", "rm map-scsi.lst map-video.lst && mkdir map-scsi.lst", 1,
+              "Cant find video mapping file\n"}),
     rowname());
 
-struct faultcase {
-    const char* what;
-    const char* redirect;
-    int status;
-    const char* err;
-};
-
-class faults : public program, public testing::WithParamInterface<faultcase> {};
+class faults : public program, public testing::WithParamInterface<scene> {};
 
 TEST_P(faults, fail)
 {
     // An output of several megabytes, so that a reader that stops early
     // leaves the program writing.
     put("big", header + std::string(6 << 20, 'x') + "\n");
-    const result r = run(GetParam().redirect);
+    const result r = run(GetParam().shell);
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.err, GetParam().err);
 }
@@ -115,22 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
     all, faults,
     testing::Values(
         // reading
-        faultcase{"input a directory", "PROG <. >out", 1, "Cant read input: Is a directory\n"},
-        faultcase{"input closed", ": >out; PROG <&- >out", 1, "Cant read input: Bad file descriptor\n"},
+        scene{"input a directory", "PROG <. >out", 1, "Cant read input: Is a directory\n"},
+        scene{"input closed", ": >out; PROG <&- >out", 1, "Cant read input: Bad file descriptor\n"},
         // writing
-        faultcase{"output full", ": >out; PROG <in >/dev/full", 1, "Cant write output: No space left on device\n"},
-        faultcase{"output full, big input", ": >out; PROG <big >/dev/full", 1,
-                  "Cant write output: No space left on device\n"},
-        faultcase{"output closed", ": >out; PROG <in >&-", 1, "Cant write output: Bad file descriptor\n"},
-        faultcase{"output closed, empty input", ": >out; PROG </dev/null >&-", 1,
-                  "Cant write output: Bad file descriptor\n"},
-        faultcase{"reader gone, SIGPIPE ignored",
-                  ": >out; trap '' PIPE; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 1,
-                  "Cant write output: Broken pipe\n"},
-        faultcase{"reader gone after a byte",
-                  ": >out; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 128 + 13, ""},
-        faultcase{"reader gone after a line",
-                  ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)", 128 + 13, ""}),
+        scene{"output full", ": >out; PROG <in >/dev/full", 1, "Cant write output: No space left on device\n"},
+        scene{"output full, big input", ": >out; PROG <big >/dev/full", 1,
+              "Cant write output: No space left on device\n"},
+        scene{"output closed", ": >out; PROG <in >&-", 1, "Cant write output: Bad file descriptor\n"},
+        scene{"output closed, empty input", ": >out; PROG </dev/null >&-", 1,
+              "Cant write output: Bad file descriptor\n"},
+        scene{"reader gone, SIGPIPE ignored",
+              ": >out; trap '' PIPE; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 1,
+              "Cant write output: Broken pipe\n"},
+        scene{"reader gone after a byte", ": >out; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)",
+              128 + 13, ""},
+        scene{"reader gone after a line", ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)",
+              128 + 13, ""}),
     rowname());
 
 // A sparse list of 15 TiB: more than a 32-bit program can address, and
@@ -139,54 +120,59 @@ INSTANTIATE_TEST_SUITE_P(
 // build only.
 #if !SANITIZED
 INSTANTIATE_TEST_SUITE_P(memory, faults,
-                         testing::Values(faultcase{"a list larger than memory",
-                                                   ": >out; truncate -s 15T map-eth.lst; PROG <in >out", 1,
-                                                   "Cant allocate memory\n"}),
+                         testing::Values(scene{"a list larger than memory",
+                                               ": >out; truncate -s 15T map-eth.lst; PROG <in >out", 1,
+                                               "Cant allocate memory\n"}),
                          rowname());
 #endif
 
 // Standard input and output the same file. The file size is capped and
 // the run timed out, so that a program that reads its own output cannot
 // fill the disk.
-struct samefilecase {
-    const char* what;
-    const char* redirect;
-    int status;
-    const char* err;
-    bool kept;  // the file is as it was; else empty
+class samefile : public program, public testing::WithParamInterface<scene> {
+protected:
+    // A table whose output is well past one buffer, so that it would be
+    // read back.
+    std::string bigtable() const
+    {
+        std::string t = header;
+        for (int i = 0; i < 20000; ++i)
+            t += "\t{ " + std::to_string(i) + ", N_(\"Card\")},\n";
+        return t + "};\n";
+    }
 };
-
-class samefile : public program, public testing::WithParamInterface<samefilecase> {};
 
 TEST_P(samefile, neverreadsitsoutput)
 {
-    // Output well past one buffer, so that it would be read back.
-    std::string t = header;
-    for (int i = 0; i < 20000; ++i)
-        t += "\t{ " + std::to_string(i) + ", N_(\"Card\")},\n";
-    t += "};\n";
+    const std::string t = bigtable();
     put("f", t);
-    const samefilecase& c = GetParam();
-    const result r = run(std::string("ulimit -f 100000; timeout 20 ") + c.redirect);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(get("f") == (c.kept ? t : "")) << get("f").size() << " bytes";
+    const result r = run("ulimit -f 100000; timeout 20 " + GetParam().shell);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.err, GetParam().err);
+    EXPECT_TRUE(get("f") == t) << get("f").size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     all, samefile,
-    testing::Values(
-        samefilecase{"appended", "PROG <f >>f", 1, "Cant read input: input file is output file\n", true},
-        samefilecase{"read and written", "PROG <f 1<>f", 1, "Cant read input: input file is output file\n", true},
-        // the shell empties the file before the program starts
-        samefilecase{"emptied", "PROG <f >f", 0, "", false},
-        // what another program left unread still counts
-        samefilecase{"read in part, then appended", "sh -c 'head -c 1000 >/dev/null; exec PROG' <f >>f", 1,
-                     "Cant read input: input file is output file\n", true},
-        samefilecase{"read to its end, then appended", "sh -c 'cat >/dev/null; exec PROG' <f >>f", 0, "", true},
-        samefilecase{"output opened read-only", "PROG <f 1<f", 1, "Cant read input: input file is output file\n",
-                     true}),
+    testing::Values(scene{"appended", "PROG <f >>f", 1, "Cant read input: input file is output file\n"},
+                    scene{"read and written", "PROG <f 1<>f", 1, "Cant read input: input file is output file\n"},
+                    // what another program left unread still counts
+                    scene{"read in part, then appended", "sh -c 'head -c 1000 >/dev/null; exec PROG' <f >>f", 1,
+                          "Cant read input: input file is output file\n"},
+                    scene{"read to its end, then appended", "sh -c 'cat >/dev/null; exec PROG' <f >>f", 0, ""},
+                    scene{"output opened read-only", "PROG <f 1<f", 1, "Cant read input: input file is output file\n"}),
     rowname());
+
+TEST_F(samefile, emptiedbytheshell)
+{
+    // The shell empties the file before the program starts: no input, and
+    // no output.
+    put("f", bigtable());
+    const result r = run("ulimit -f 100000; timeout 20 PROG <f >f");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(get("f"), "");
+}
 
 struct listcase {
     const char* what;
@@ -225,12 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A list changed by another program while this one waits for its input:
 // the lists were read whole at start-up, so the output is that of the lists
 // as they were then.
-struct changecase {
-    const char* what;
-    const char* change;  // shell text
-};
-
-class changedlist : public program, public testing::WithParamInterface<changecase> {};
+class changedlist : public program, public testing::WithParamInterface<scene> {};
 
 TEST_P(changedlist, changesnothing)
 {
@@ -240,19 +221,20 @@ TEST_P(changedlist, changesnothing)
     // pipe, the lists are changed, and then the table comes.
     const result r = run(std::string("mkfifo pipe && { PROG <pipe >out & pid=$!; exec 3>pipe; ") +
                          "for i in $(seq 1000); do grep -q pipe /proc/$pid/wchan && break; sleep 0.01; done; " +
-                         GetParam().change + "; cat in >&3; exec 3>&-; wait $pid; }");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+                         GetParam().shell + "; cat in >&3; exec 3>&-; wait $pid; }");
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.err, GetParam().err);
     EXPECT_EQ(r.out, before.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(all, changedlist,
-                         testing::Values(changecase{"rewritten", "printf 'Card | new\\nOther | new\\n' >map-scsi.lst"},
-                                         changecase{"replaced", "printf 'Other | new\\n' >new && mv new map-eth.lst"},
-                                         changecase{"grown", "printf 'Other | more\\n' >>map-video.lst"},
-                                         changecase{"cut short", "truncate -s 4 map-video.lst"},
-                                         changecase{"emptied", ": >map-scsi.lst"},
-                                         changecase{"removed", "rm map-scsi.lst map-eth.lst map-video.lst"}),
+                         testing::Values(scene{"rewritten", "printf 'Card | new\\nOther | new\\n' >map-scsi.lst", 0,
+                                               ""},
+                                         scene{"replaced", "printf 'Other | new\\n' >new && mv new map-eth.lst", 0, ""},
+                                         scene{"grown", "printf 'Other | more\\n' >>map-video.lst", 0, ""},
+                                         scene{"cut short", "truncate -s 4 map-video.lst", 0, ""},
+                                         scene{"emptied", ": >map-scsi.lst", 0, ""},
+                                         scene{"removed", "rm map-scsi.lst map-eth.lst map-video.lst", 0, ""}),
                          rowname());
 
 // Lines of 64 MiB go through whole, in memory bounded by the line.

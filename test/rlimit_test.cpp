@@ -14,27 +14,23 @@ namespace {
 
 using rows::PrintTo;
 
-struct limitcase {
-    const char* what;
-    const char* redirect;
-};
-
-class limited : public program, public testing::WithParamInterface<limitcase> {};
+class limited : public program, public testing::WithParamInterface<scene> {};
 
 TEST_P(limited, runsoutofmemory)
 {
     if (SANITIZED)
         GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
-    const result r = run(GetParam().redirect);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cant allocate memory\n");
+    const result r = run(GetParam().shell);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.err, GetParam().err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     all, limited,
-    testing::Values(limitcase{"input line too long", "ulimit -v 200000; head -c 300000000 /dev/zero | PROG >/dev/null"},
-                    limitcase{"list too long",
-                              "head -c 300000000 /dev/zero >map-eth.lst; ulimit -v 200000; PROG <in >out"}),
+    testing::Values(scene{"input line too long", "ulimit -v 200000; head -c 300000000 /dev/zero | PROG >/dev/null", 1,
+                          "Cant allocate memory\n"},
+                    scene{"list too long", "head -c 300000000 /dev/zero >map-eth.lst; ulimit -v 200000; PROG <in >out",
+                          1, "Cant allocate memory\n"}),
     rowname());
 
 // A list from a pipe, which has no size to go by: its buffer grows with

@@ -32,7 +32,7 @@ struct writecase {
     std::size_t first;  // bytes of pieces(first) before the pieces
     std::vector<std::string> pieces;
     target to;
-    const char* err;      // nullptr when the output is written and closed
+    const char* err;      // empty when the output is written and closed
     bool thread = false;  // a second thread writes by the end
 };
 
@@ -102,18 +102,18 @@ TEST_P(writetest, writes)
             fd = p[1];
         }
         ASSERT_TRUE(c.to == target::closed || fd >= 0);
-        try {
+        const std::string err = failureof([&] {
             writer w(fd, bufsize);
             for (const std::string& p : all)
                 w.put(p);
             EXPECT_EQ(w.threaded(), c.thread) << "buffers of " << bufsize;
             w.close();
-            EXPECT_EQ(c.err, nullptr) << "no failure, buffers of " << bufsize;
+        });
+        EXPECT_EQ(err, c.err) << "buffers of " << bufsize;
+        if (err.empty())
             EXPECT_TRUE(f.contents() == want) << "buffers of " << bufsize;
-        } catch (const failure& e) {
-            EXPECT_STREQ(e.what(), c.err) << "buffers of " << bufsize;
+        else
             ::close(fd);  // the writer did not get to close it
-        }
         if (reader.joinable())
             reader.join();
     }
@@ -123,21 +123,21 @@ TEST_P(writetest, writes)
 INSTANTIATE_TEST_SUITE_P(
     all, writetest,
     testing::Values(
-        writecase{"nothing", 0, {}, target::file, nullptr},
-        writecase{"short pieces", 0, {"a", "bc", "", "def", "\n"}, target::file, nullptr},
-        writecase{"a piece larger than the buffer", 0, {"ab", std::string(100000, 'x'), "cd"}, target::file, nullptr},
+        writecase{"nothing", 0, {}, target::file, ""},
+        writecase{"short pieces", 0, {"a", "bc", "", "def", "\n"}, target::file, ""},
+        writecase{"a piece larger than the buffer", 0, {"ab", std::string(100000, 'x'), "cd"}, target::file, ""},
         // the buffer grows, and then a second thread writes
-        writecase{"long output", std::size_t{12} << 20, {}, target::file, nullptr, true},
+        writecase{"long output", std::size_t{12} << 20, {}, target::file, "", true},
         writecase{"pieces larger than the full buffer",
                   std::size_t{8} << 20,
                   {std::string(std::size_t{1} << 20, 'x'), std::string(std::size_t{1} << 20, 'y'), "z"},
                   target::file,
-                  nullptr,
+                  "",
                   true},
         // a byte in the buffer, then a piece larger than it: the thread
         // writes the byte before the piece is written past it
         writecase{"a byte, then a piece larger than the buffer", std::size_t{8} << 20, bytethenpiece(), target::file,
-                  nullptr, true},
+                  "", true},
         // failures
         writecase{"a failed write", 0, {"x"}, target::full, "Cant write output: No space left on device"},
         writecase{"a failed long write",
@@ -178,14 +178,12 @@ TEST_P(datagram, earlyfailure)
         while (::recv(sv[1], buf.data(), buf.size(), 0) > 0 || !done) {
         }
     });
-    try {
-        writer w(sv[0], c.bufsize);
-        for (const std::string& p : pieces(c.bytes))
-            w.put(p);
-        ADD_FAILURE() << "no failure while writing";
-    } catch (const failure& e) {
-        EXPECT_STREQ(e.what(), "Cant write output: Message too long");
-    }
+    EXPECT_EQ(failureof([&] {
+                  writer w(sv[0], c.bufsize);
+                  for (const std::string& p : pieces(c.bytes))
+                      w.put(p);
+              }),
+              "Cant write output: Message too long");
     done = true;
     reader.join();
     ::close(sv[0]);
