@@ -55,8 +55,7 @@ void loadlists(maptable& table)
 
 void run()
 {
-    // Never torn down: the process's exit reclaims it at once.
-    static maptable& table = *new maptable;
+    maptable table;
     loadlists(table);
     if (inputisoutput(STDIN_FILENO, STDOUT_FILENO))
         throw failure("Cant read input: input file is output file");

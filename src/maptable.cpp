@@ -47,9 +47,10 @@ std::uint64_t splitmix(std::uint64_t& x)
     return z ^ (z >> 31);
 }
 
-std::uint32_t tagof(std::uint64_t hash)
+// The same bytes in memory, not only equal ones.
+bool sameaddress(std::string_view a, std::string_view b)
 {
-    return static_cast<std::uint32_t>(hash >> 32);
+    return a.data() == b.data() && a.size() == b.size();
 }
 
 // A seed from the system's random source, or else from the clock.
@@ -79,9 +80,9 @@ std::string_view maptable::adopt(text list)
     return {t.data(), t.size()};
 }
 
-// Thirty-two bytes a step in two independent lanes, each step one wide
-// multiplication per lane. The last bytes are read as whole words that may
-// overlap bytes already read, so no read goes past the key.
+// Sixteen bytes a step, each step one wide multiplication. The last bytes
+// are read as whole words that may overlap bytes already read, so no read
+// goes past the key.
 std::uint64_t maptable::hash(std::string_view key) const
 {
     const std::uint64_t k0 = secret[0];
@@ -94,18 +95,8 @@ std::uint64_t maptable::hash(std::string_view key) const
     std::uint64_t b = 0;
     if (n > 16) {
         const char* end = p + n;
-        if (n > 32) {
-            std::uint64_t h2 = h ^ k2;
-            do {
-                h = mix(load8(p) ^ k1, load8(p + 8) ^ h);
-                h2 = mix(load8(p + 16) ^ k2, load8(p + 24) ^ h2);
-                p += 32;
-            } while (end - p > 32);
-            h ^= h2;
-            p = end - 32;
-        }
-        // The last thirty-two bytes, or all from sixteen up.
-        h = mix(load8(p) ^ k1, load8(p + 8) ^ h);
+        for (; end - p > 16; p += 16)
+            h = mix(load8(p) ^ k1, load8(p + 8) ^ h);
         a = load8(end - 16);
         b = load8(end - 8);
     } else if (n >= 4) {
@@ -130,7 +121,7 @@ void maptable::index()
     std::size_t size = 16;
     while (3 * size < 4 * n)
         size *= 2;
-    slots.assign(size, slot{});
+    slots.assign(size, none);
     chain.resize(n);
 
     // Each record goes to the front of its name's chain, so the records are
@@ -141,15 +132,16 @@ void maptable::index()
     const std::size_t mask = size - 1;
     std::size_t at = 0;  // the slot of the record after i
     for (std::size_t i = n; i-- > 0;) {
+#ifdef __GNUC__
         if (i >= ahead)
             __builtin_prefetch(&slots[hashes[i - ahead] & mask]);
+#endif
         const std::string_view name = records[i].name;
         // The records of one line share their name's text, and so its slot.
         if (i + 1 == n || !sameaddress(name, records[i + 1].name))
             at = locate(name, hashes[i]);
-        slot& s = slots[at];
-        chain[i] = s.head;
-        s = {tagof(hashes[i]), static_cast<recno>(i)};
+        chain[i] = slots[at];
+        slots[at] = static_cast<recno>(i);
     }
 }
 
@@ -157,17 +149,15 @@ maptable::recno maptable::find(std::string_view key) const
 {
     if (slots.empty())
         return none;
-    return slots[locate(key, hash(key))].head;
+    return slots[locate(key, hash(key))];
 }
 
 // The slot that holds key, or the free slot where it would go.
 std::size_t maptable::locate(std::string_view key, std::uint64_t hash) const
 {
-    const std::uint32_t tag = tagof(hash);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const slot& s = slots[i];
-        if (s.head == none || (s.tag == tag && records[s.head].name == key))
+        if (slots[i] == none || records[slots[i]].name == key)
             return i;
     }
 }

@@ -46,12 +46,10 @@ public:
         hashes.reserve(hashes.size() + listbytes / 24);
     }
 
-    // Appends a record. The records of one list line share their name's
-    // text, which is hashed once for all of them, while it is in the cache.
+    // Appends a record.
     void add(std::string_view name, std::string_view module)
     {
-        const bool again = !records.empty() && sameaddress(name, records.back().name);
-        hashes.push_back(again ? hashes.back() : hash(name));
+        hashes.push_back(hash(name));
         records.push_back({name, module});
     }
 
@@ -67,27 +65,13 @@ public:
 
     std::uint64_t hash(std::string_view key) const;
 
-    // The same bytes in memory, not only equal ones.
-    static bool sameaddress(std::string_view a, std::string_view b)
-    {
-        return a.data() == b.data() && a.size() == b.size();
-    }
-
 private:
-    // A name: hash bits that the slot's position does not use, so that most
-    // other names are passed over without reading their records, and the
-    // first record of its chain.
-    struct slot {
-        std::uint32_t tag = 0;
-        recno head = none;  // none marks a free slot
-    };
-
     std::size_t locate(std::string_view key, std::uint64_t hash) const;
 
     std::uint64_t secret[3] = {};
     bigvector<mapping> records;
     bigvector<std::uint64_t> hashes;  // of each record's name
-    bigvector<slot> slots;            // open addressing, a power of two in size
-    bigvector<recno> chain;           // of each record, the next one of its name
+    bigvector<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
+    bigvector<recno> chain;  // of each record, the next one of its name
     std::deque<text> texts;
 };
