@@ -132,10 +132,8 @@ void maptable::index()
     const std::size_t mask = size - 1;
     std::size_t at = 0;  // the slot of the record after i
     for (std::size_t i = n; i-- > 0;) {
-#ifdef __GNUC__
         if (i >= ahead)
             __builtin_prefetch(&slots[hashes[i - ahead] & mask]);
-#endif
         const std::string_view name = records[i].name;
         // The records of one line share their name's text, and so its slot.
         if (i + 1 == n || !sameaddress(name, records[i + 1].name))
