@@ -53,25 +53,25 @@ bool sameaddress(std::string_view a, std::string_view b)
     return a.data() == b.data() && a.size() == b.size();
 }
 
-// A seed from the system's random source, or else from the clock.
-std::uint64_t randomseed()
+// A number from the system's random source, or else from the clock.
+std::uint64_t drawrandom()
 {
-    std::uint64_t seed = 0;
-    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed)
-        seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return seed;
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
+        random = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return random;
 }
 
 }  // namespace
 
-maptable::maptable() : maptable(randomseed()) {}
+maptable::maptable() : maptable(drawrandom()) {}
 
-maptable::maptable(std::uint64_t seed)
+maptable::maptable(std::uint64_t random)
 {
     // A multiplier that a key could make zero would drop the state before
     // it, whatever the starting state; so the multipliers are secret too.
     for (std::uint64_t& s : secret)
-        s = splitmix(seed) | 1;
+        s = splitmix(random) | 1;
 }
 
 std::string_view maptable::adopt(text list)

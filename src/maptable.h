@@ -27,9 +27,9 @@ public:
     // Draws the hash's secret for this table, so that no list can be made
     // to put its names into a few slots.
     maptable();
-    // The secret made from seed: the same for every table with that seed,
-    // for tests that need names whose hashes meet.
-    explicit maptable(std::uint64_t seed);
+    // The secret made from the number given: the same for every table made
+    // from that number, for tests that need names whose hashes meet.
+    explicit maptable(std::uint64_t random);
 
     // The records, in load order. Their texts are kept by the table.
     std::span<const mapping> map() const { return records; }

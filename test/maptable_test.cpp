@@ -118,11 +118,11 @@ TEST(maptable, everybytecounts)
 
 TEST(maptable, sharedslot)
 {
-    // Two names whose hashes, under one secret, give the same slot of a
+    // Two names whose hashes, under one fixed secret, give the same slot of a
     // small table: the lookup of one must not take the other's records for
     // its own.
-    constexpr std::uint64_t seed = 20261212;
-    const maptable probe(seed);
+    constexpr std::uint64_t fixed = 20261212;
+    const maptable probe(fixed);
     const auto name = [](int i) { return "card " + std::to_string(i); };
     int first[16];
     std::fill(std::begin(first), std::end(first), -1);
@@ -134,7 +134,7 @@ TEST(maptable, sharedslot)
         f = i;
     }
     const int other = first[probe.hash(name(i)) & 15];
-    maptable t(seed);
+    maptable t(fixed);
     readmap(t, name(other) + " | found\n");
     t.index();
     EXPECT_EQ(modules(t, name(other)), std::vector<std::string>{"found"});

@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 using rows::PrintTo;
-namespace fs = std::filesystem;
 
 TEST_F(program, annotates)
 {
@@ -240,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(all, changedlist,
 // Lines of 64 MiB go through whole, in memory bounded by the line.
 struct hugecase {
     const char* what;
+    bool opened;         // the input starts with the opening line
     const char* before;  // shell text around the long line, as printf formats
     const char* after;
     const char* annotated;
@@ -250,9 +248,10 @@ class hugeline : public program, public testing::WithParamInterface<hugecase> {}
 TEST_P(hugeline, passes)
 {
     const hugecase& c = GetParam();
-    const std::string make = std::string("head -c 67108864 /dev/zero | tr '\\0' x >line; ") + "{ printf '" + c.before +
-                             "'; cat line; printf '" + c.after + "'; } >in; { printf '" + c.before +
-                             "'; cat line; printf '" + c.annotated + "'; } >want; ";
+    put("head", c.opened ? header : "");
+    const std::string make = std::string("head -c 67108864 /dev/zero | tr '\\0' x >line; ") + "{ cat head; printf '" +
+                             c.before + "'; cat line; printf '" + c.after + "'; } >in; { cat head; printf '" +
+                             c.before + "'; cat line; printf '" + c.annotated + "'; } >want; ";
     // GNU time measures the peak; without it only the bytes are checked.
     const bool timed = !SANITIZED && have("/usr/bin/time");
     const result r = run(make + (timed ? "/usr/bin/time -f %M -o mem " : "") + "PROG <in >out");
@@ -264,13 +263,11 @@ TEST_P(hugeline, passes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(all, hugeline,
-                         testing::Values(hugecase{"no newline", "", "", ""},
-                                         hugecase{"an entry line", "struct pci_module_map scsi_pci_ids[] = {\\n{ N_(\"",
-                                                  "\") },\\n};\\n", "\"), ( \"UNKNOWN\" ) },\\n};\\n"},
-                                         hugecase{"a plain line before the closing line",
-                                                  "struct pci_module_map scsi_pci_ids[] = {\\n", ",\\n};\\n",
-                                                  "\\n};\\n"}),
-                         rowname());
+INSTANTIATE_TEST_SUITE_P(
+    all, hugeline,
+    testing::Values(hugecase{"no newline", false, "", "", ""},
+                    hugecase{"an entry line", true, "{ N_(\"", "\") },\\n};\\n", "\"), ( \"UNKNOWN\" ) },\\n};\\n"},
+                    hugecase{"a plain line before the closing line", true, "", ",\\n};\\n", "\\n};\\n"}),
+    rowname());
 
 }  // namespace
