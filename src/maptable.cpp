@@ -74,6 +74,13 @@ maptable::maptable(std::uint64_t random)
         s = splitmix(random) | 1;
 }
 
+void maptable::add(std::string_view name, std::string_view module)
+{
+    const bool sameline = !records.empty() && sameaddress(name, records.back().name);
+    hashes.push_back(sameline ? hashes.back() : hash(name));
+    records.push_back({name, module});
+}
+
 std::string_view maptable::adopt(text list)
 {
     const text& t = texts.emplace_back(std::move(list));
@@ -90,6 +97,7 @@ std::uint64_t maptable::hash(std::string_view key) const
     const std::uint64_t k2 = secret[2];
     const char* p = key.data();
     const std::size_t n = key.size();
+    scannedbytes += n;
     std::uint64_t h = k0 ^ n;
     std::uint64_t a = 0;
     std::uint64_t b = 0;
@@ -136,8 +144,10 @@ void maptable::index()
             __builtin_prefetch(&slots[hashes[i - ahead] & mask]);
         const std::string_view name = records[i].name;
         // The records of one line share their name's text, and so its slot.
-        if (i + 1 == n || !sameaddress(name, records[i + 1].name))
+        if (i + 1 == n || !sameaddress(name, records[i + 1].name)) {
             at = locate(name, hashes[i]);
+            scannedbytes += name.size();
+        }
         chain[i] = slots[at];
         slots[at] = static_cast<recno>(i);
     }

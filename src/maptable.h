@@ -46,12 +46,10 @@ public:
         hashes.reserve(hashes.size() + listbytes / 24);
     }
 
-    // Appends a record.
-    void add(std::string_view name, std::string_view module)
-    {
-        hashes.push_back(hash(name));
-        records.push_back({name, module});
-    }
+    // Appends a record. The records of one list line share their name's
+    // text, which is hashed once for them all: a long name with many
+    // modules costs its length once, not once a module.
+    void add(std::string_view name, std::string_view module);
 
     // Builds the index over all records; lookups see only the records
     // added before the last call.
@@ -65,6 +63,12 @@ public:
 
     std::uint64_t hash(std::string_view key) const;
 
+    // For tests: the bytes of names hashed, or compared while the index was
+    // built, so far; loading keeps it linear in the lists' bytes.
+    std::size_t scanned() const { return scannedbytes; }
+    // For tests: the number of slots of the index.
+    std::size_t slotcount() const { return slots.size(); }
+
 private:
     std::size_t locate(std::string_view key, std::uint64_t hash) const;
 
@@ -74,4 +78,5 @@ private:
     bigvector<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
     bigvector<recno> chain;  // of each record, the next one of its name
     std::deque<text> texts;
+    mutable std::size_t scannedbytes = 0;
 };

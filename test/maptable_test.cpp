@@ -1,3 +1,4 @@
+#include "helpers.h"
 #include "maplist.h"
 #include "maptable.h"
 
@@ -118,27 +119,20 @@ TEST(maptable, everybytecounts)
 
 TEST(maptable, sharedslot)
 {
-    // Two names whose hashes, under one fixed secret, give the same slot of a
-    // small table: the lookup of one must not take the other's records for
-    // its own.
-    constexpr std::uint64_t fixed = 20261212;
-    const maptable probe(fixed);
+    // Two names whose hashes, under one fixed secret, give the same slot of
+    // the table's index: the lookup of one must not take the other's
+    // records for its own.
+    constexpr std::uint64_t seed = 20261212;
     const auto name = [](int i) { return "card " + std::to_string(i); };
-    int first[16];
-    std::fill(std::begin(first), std::end(first), -1);
-    int i = 0;
-    for (;; ++i) {
-        int& f = first[probe.hash(name(i)) & 15];
-        if (f >= 0)
-            break;
-        f = i;
-    }
-    const int other = first[probe.hash(name(i)) & 15];
-    maptable t(fixed);
-    readmap(t, name(other) + " | found\n");
+    maptable t(seed);
+    readmap(t, name(0) + " | found\n");
     t.index();
-    EXPECT_EQ(modules(t, name(other)), std::vector<std::string>{"found"});
-    EXPECT_TRUE(modules(t, name(i)).empty());
+    const std::uint64_t mask = t.slotcount() - 1;
+    int other = 1;
+    while ((t.hash(name(other)) & mask) != (t.hash(name(0)) & mask))
+        ++other;
+    EXPECT_EQ(modules(t, name(0)), std::vector<std::string>{"found"});
+    EXPECT_TRUE(modules(t, name(other)).empty());
 }
 
 TEST(maptable, secretpertable)
@@ -152,5 +146,49 @@ TEST(maptable, secretpertable)
         EXPECT_NE(a.hash(key), b.hash(key)) << "length " << n;
     }
 }
+
+// Lines whose names are long and whose modules are many: loading them must
+// take work linear in their bytes, whatever their shape.
+struct shapecase {
+    const char* what;
+    std::string list;
+    std::size_t records;
+};
+
+std::string repeat(std::string_view s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+const std::string longname(20000, 'n');
+
+class shapes : public testing::TestWithParam<shapecase> {};
+
+TEST_P(shapes, loadinlineartime)
+{
+    const shapecase& c = GetParam();
+    maptable t;
+    readmap(t, c.list);
+    t.index();
+    EXPECT_EQ(t.map().size(), c.records);
+    // Each line's name hashed once and compared once in building the index.
+    EXPECT_LE(t.scanned(), 2 * c.list.size());
+}
+
+using rows::PrintTo;
+
+INSTANTIATE_TEST_SUITE_P(
+    all, shapes,
+    testing::Values(
+        shapecase{"a long name with many modules", longname + " |" + repeat(" m", 2000), 2000},
+        shapecase{"a long name with many empty modules", longname + " | " + repeat("\"\" ", 2000), 2000},
+        shapecase{"long names with many modules each",
+                  repeat(longname + "x |" + repeat(" m", 200) + "\n" + longname + "y |" + repeat(" m", 200) + "\n", 5),
+                  2000},
+        shapecase{"one long name on many lines", repeat(longname + " | m\n", 50), 50}),
+    rowname());
 
 }  // namespace
