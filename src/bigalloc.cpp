@@ -1,6 +1,7 @@
 #include "bigalloc.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <new>
 #include <sys/mman.h>
 
 namespace {
@@ -11,28 +12,23 @@ constexpr std::size_t hugepage = std::size_t{2} << 20;
 
 void* bigblock(std::size_t n, std::size_t size)
 {
-    if (n > static_cast<std::size_t>(-1) / size / 2)
+    // No object may be larger than pointer differences reach; below that, a
+    // size rounded up to whole huge pages cannot wrap.
+    if (n > PTRDIFF_MAX / size)
         throw std::bad_alloc();
-    std::size_t bytes = n * size;
-    const bool huge = bytes >= hugepage;
-    if (huge)
-        bytes = (bytes + hugepage - 1) / hugepage * hugepage;
-    // As operator new does: the new handler may free memory to try again.
-    for (;;) {
-        void* p = huge ? std::aligned_alloc(hugepage, bytes) : std::malloc(bytes);
-        if (p != nullptr) {
-            if (huge)
-                ::madvise(p, bytes, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
-            return p;
-        }
-        const std::new_handler h = std::get_new_handler();
-        if (h == nullptr)
-            throw std::bad_alloc();
-        h();
-    }
+    const std::size_t bytes = n * size;
+    if (bytes < hugepage)
+        return ::operator new(bytes);
+    const std::size_t rounded = (bytes + hugepage - 1) / hugepage * hugepage;
+    void* p = ::operator new (rounded, std::align_val_t{hugepage});
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
+    return p;
 }
 
-void freeblock(void* p)
+void freeblock(void* p, std::size_t n, std::size_t size)
 {
-    std::free(p);
+    if (n * size < hugepage)
+        ::operator delete(p);
+    else
+        ::operator delete (p, std::align_val_t{hugepage});
 }

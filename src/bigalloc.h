@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 #include <vector>
 
-// Memory for n objects of the given size; throws std::bad_alloc.
+// Memory for n objects of the given size, from operator new; throws
+// std::bad_alloc. freeblock takes the same n and size back.
 void* bigblock(std::size_t n, std::size_t size);
-void freeblock(void* p);
+void freeblock(void* p, std::size_t n, std::size_t size);
 
 template <class T> struct bigalloc {
     using value_type = T;
@@ -18,7 +18,7 @@ template <class T> struct bigalloc {
     template <class U> explicit bigalloc(const bigalloc<U>& /*unused*/) {}
 
     T* allocate(std::size_t n) { return static_cast<T*>(bigblock(n, sizeof(T))); }
-    void deallocate(T* p, std::size_t /*n*/) { freeblock(p); }
+    void deallocate(T* p, std::size_t n) { freeblock(p, n, sizeof(T)); }
     bool operator==(const bigalloc& /*other*/) const { return true; }
 };
 
