@@ -5,8 +5,10 @@
 // keys in turn: the work per lookup is the same, so the difference is what
 // the table's memory and the branches that depend on the key cost.
 #include "annotate.h"
+#include "linereader.h"
 #include "maplist.h"
 #include "maptable.h"
+#include "writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +79,7 @@ void lookup(benchmark::State& state)
         const std::string_view key = k.keys[i++ & 65535];
         std::size_t bytes = 0;
         for (maptable::recno r = t.find(key); r != maptable::none; r = t.nextof(r))
-            bytes += t.map()[r].module.size();
+            bytes += t.records()[r].module.size();
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(state.iterations());

@@ -2,7 +2,9 @@
 // with buffers of a random size. The output must be what a plain, line by
 // line reading of the rules gives, with lookups by walking the whole table.
 #include "annotate.h"
+#include "linereader.h"
 #include "maplist.h"
+#include "writer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -57,7 +59,7 @@ std::string expected(const std::string& in, const maptable& t)
             }
             const std::string key = cur.substr(q + 1, e - q - 1);
             std::size_t copies = 0;
-            for (const mapping& m : t.map()) {
+            for (const mapping& m : t.records()) {
                 if (m.name == key) {
                     out += cur.substr(0, p + 1) + ", ( \"" + std::string(m.module) + "\" )" + cur.substr(p + 1);
                     ++copies;

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readmap(t, list);  // a second list gives the same records again, and grows the index
     t.index();
 
-    const std::span<const mapping> map = t.map();
+    const std::span<const mapping> map = t.records();
     const std::size_t n = map.size();
     const auto want = records(list);
     check(n == 2 * want.size());

@@ -1,5 +1,9 @@
 #include "annotate.h"
 
+#include "linereader.h"
+#include "maptable.h"
+#include "writer.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -19,8 +23,7 @@ void putannotated(writer& out, std::string_view cur, std::size_t lastparen, std:
     out.put(cur.substr(lastparen + 1));
 }
 
-// The position of the last c in s, or npos; memrchr, where rfind would go
-// byte by byte.
+// The position of the last c in s, or npos.
 std::size_t last(std::string_view s, char c)
 {
     const void* p = ::memrchr(s.data(), c, s.size());
@@ -42,7 +45,7 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
     const std::string_view key = cur.substr(firstquote + 1, lastquote - firstquote - 1);
     bool first = true;
     for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
-        putannotated(out, cur, lastparen, t.map()[i].module);
+        putannotated(out, cur, lastparen, t.records()[i].module);
         first = false;
     }
     if (first)
@@ -59,20 +62,26 @@ void annotate(linereader& in, writer& out, const maptable& t)
         while (in.advance()) {
             const std::string_view cur = in.cur();
             const std::string_view next = in.next();
-            const std::size_t firstquote = seen ? cur.find('"') : std::string_view::npos;
             if (cur == openingline) {
                 seen = true;
                 out.put(cur);
-            } else if (firstquote != std::string_view::npos) {
-                putentry(out, cur, firstquote, t);
-            } else if (seen && next == closingline && cur.ends_with(",\n")) {
-                // A line without a quote right before the closing line loses
-                // its trailing comma; entry lines keep theirs.
-                out.put(cur.substr(0, cur.size() - 2));
-                out.put("\n");
-            } else {
-                out.put(cur);
+                continue;
             }
+            if (seen) {
+                const std::size_t firstquote = cur.find('"');
+                if (firstquote != std::string_view::npos) {
+                    putentry(out, cur, firstquote, t);
+                    continue;
+                }
+                if (next == closingline && cur.ends_with(",\n")) {
+                    // A line without a quote right before the closing line
+                    // loses its trailing comma; entry lines keep theirs.
+                    out.put(cur.substr(0, cur.size() - 2));
+                    out.put("\n");
+                    continue;
+                }
+            }
+            out.put(cur);
         }
         // The last line goes out unchanged, whatever it holds.
         out.put(in.next());

@@ -2,9 +2,9 @@
 // the modules its description maps to.
 #pragma once
 
-#include "linereader.h"
-#include "maptable.h"
-#include "writer.h"
+class linereader;
+class maptable;
+class writer;
 
 // Copies the table from in to out, annotating its entry lines from t. The
 // caller flushes or closes out.

@@ -6,14 +6,14 @@
 
 namespace {
 
-void* reserve = nullptr;
+void* keptaside = nullptr;
 
-// The new handler: frees the reserve, so that the exception about to be
-// thrown can be made, and lets the next failure throw.
+// The new handler: frees what was set aside, so that the exception about to
+// be thrown can be made, and lets the next failure throw.
 void giveback()
 {
-    std::free(reserve);
-    reserve = nullptr;
+    std::free(keptaside);
+    keptaside = nullptr;
     std::set_new_handler(nullptr);
 }
 
@@ -21,8 +21,8 @@ void giveback()
 
 bool setaside()
 {
-    reserve = std::malloc(16384);
-    if (reserve == nullptr)
+    keptaside = std::malloc(16384);
+    if (keptaside == nullptr)
         return false;
     std::set_new_handler(giveback);
     return true;
@@ -35,12 +35,12 @@ void report(std::FILE* to)
     } catch (const failure& f) {
         std::fprintf(to, "%s\n", f.what());
     } catch (const std::bad_alloc&) {
-        std::fputs(nomemory, to);
+        std::fprintf(to, "%s\n", message::nomemory);
     } catch (const std::length_error&) {  // a buffer larger than any allocation
-        std::fputs(nomemory, to);
+        std::fprintf(to, "%s\n", message::nomemory);
     } catch (const std::exception& x) {
-        std::fprintf(to, "Cant annotate: %s\n", x.what());
+        std::fprintf(to, "%s: %s\n", message::other, x.what());
     } catch (...) {
-        std::fputs("Cant annotate: unknown failure\n", to);
+        std::fprintf(to, "%s: %s\n", message::other, message::unknown);
     }
 }

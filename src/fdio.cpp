@@ -1,8 +1,6 @@
 #include "fdio.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,34 +21,11 @@ bool writefd(int fd, std::string_view s)
             continue;
         if (put <= 0) {
             if (put == 0)
-                errno = EIO;  // no file takes nothing here; retrying would loop forever
+                errno = EIO;  // a write of nothing, made again, would loop for ever
             return false;
         }
         s.remove_prefix(static_cast<std::size_t>(put));
     }
-    return true;
-}
-
-bool readall(int fd, text& out)
-{
-    // A regular file is read in one go; the byte more shows its end.
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && static_cast<std::uintmax_t>(st.st_size) >= out.max_size())
-        throw std::bad_alloc();  // more than this machine can address
-    out.resize(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
-    std::size_t len = 0;
-    for (;;) {
-        if (len == out.size())
-            out.resize(2 * out.size());
-        const long got = readfd(fd, out.data() + len, out.size() - len);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        len += static_cast<std::size_t>(got);
-    }
-    out.resize(len);
     return true;
 }
 

@@ -1,8 +1,6 @@
 // Plain calls on file descriptors, each checked.
 #pragma once
 
-#include "text.h"
-
 #include <cstddef>
 #include <string_view>
 
@@ -12,9 +10,6 @@ long readfd(int fd, char* buf, std::size_t n);
 
 // Writes all of s; false on an error (errno set).
 bool writefd(int fd, std::string_view s);
-
-// Reads everything from fd into out; false on a read error (errno set).
-bool readall(int fd, text& out);
 
 // True when out is the very file that in reads and in has bytes left to
 // read: whatever the program wrote would land where it still reads, or be

@@ -53,7 +53,7 @@ void linereader::fill()
     }
     const long got = readfd(fd, buf.get() + end, size - end);
     if (got < 0)
-        syserror("Cant read input");
+        syserror(message::cantread);
     eof = got == 0;
     end += static_cast<std::size_t>(got);
 }

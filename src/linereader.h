@@ -8,7 +8,9 @@
 
 class linereader {
 public:
-    // The buffer grows only for lines that do not fit it.
+    // bufsize is where the buffer starts (tests give small ones). It holds
+    // the next line and the one after it, and grows when those two do not
+    // fit it together: two lines of 40 KiB grow a buffer of 64 KiB.
     explicit linereader(int fd, std::size_t bufsize = 65536);
 
     // Moves on by a line: next becomes cur, and the line after it next.

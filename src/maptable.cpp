@@ -66,19 +66,21 @@ std::uint64_t drawrandom()
 
 maptable::maptable() : maptable(drawrandom()) {}
 
-maptable::maptable(std::uint64_t random)
+maptable::maptable(std::uint64_t seed)
 {
     // A multiplier that a key could make zero would drop the state before
     // it, whatever the starting state; so the multipliers are secret too.
+    // Odd, so never zero: a zero secret would leave a key's words as
+    // multipliers of its own choosing.
     for (std::uint64_t& s : secret)
-        s = splitmix(random) | 1;
+        s = splitmix(seed) | 1;
 }
 
 void maptable::add(std::string_view name, std::string_view module)
 {
-    const bool sameline = !records.empty() && sameaddress(name, records.back().name);
+    const bool sameline = !recs.empty() && sameaddress(name, recs.back().name);
     hashes.push_back(sameline ? hashes.back() : hash(name));
-    records.push_back({name, module});
+    recs.push_back({name, module});
 }
 
 std::string_view maptable::adopt(text list)
@@ -122,7 +124,7 @@ std::uint64_t maptable::hash(std::string_view key) const
 
 void maptable::index()
 {
-    const std::size_t n = records.size();
+    const std::size_t n = recs.size();
     if (n >= none)
         throw std::bad_alloc();  // record numbers are 32 bits; memory runs out long before
     // No more names than records: the table stays at most three quarters full.
@@ -142,9 +144,9 @@ void maptable::index()
     for (std::size_t i = n; i-- > 0;) {
         if (i >= ahead)
             __builtin_prefetch(&slots[hashes[i - ahead] & mask]);
-        const std::string_view name = records[i].name;
+        const std::string_view name = recs[i].name;
         // The records of one line share their name's text, and so its slot.
-        if (i + 1 == n || !sameaddress(name, records[i + 1].name)) {
+        if (i + 1 == n || !sameaddress(name, recs[i + 1].name)) {
             at = locate(name, hashes[i]);
             scannedbytes += name.size();
         }
@@ -165,7 +167,7 @@ std::size_t maptable::locate(std::string_view key, std::uint64_t hash) const
 {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (slots[i] == none || records[slots[i]].name == key)
+        if (slots[i] == none || recs[slots[i]].name == key)
             return i;
     }
 }

@@ -27,22 +27,23 @@ public:
     // Draws the hash's secret for this table, so that no list can be made
     // to put its names into a few slots.
     maptable();
-    // The secret made from the number given: the same for every table made
-    // from that number, for tests that need names whose hashes meet.
-    explicit maptable(std::uint64_t random);
+    // For tests that need names whose hashes meet: the secret made from
+    // seed, the same for every table made from it.
+    explicit maptable(std::uint64_t seed);
 
     // The records, in load order. Their texts are kept by the table.
-    std::span<const mapping> map() const { return records; }
+    std::span<const mapping> records() const { return recs; }
 
     // Takes a list's text for the table's lifetime; records point into it.
     std::string_view adopt(text list);
 
-    // Makes room for the records of this many bytes of lists at once, so
-    // that the array is not copied again and again as it grows (a pair
-    // line is rarely shorter than 24 bytes).
-    void reserve(std::size_t listbytes)
+    // Makes room at once for about as many records as this many bytes of
+    // lists give, so that the arrays are not copied again and again as they
+    // grow. It is a guess: a pair line is rarely shorter than 24 bytes, but a
+    // line gives a record for each of its modules.
+    void makeroom(std::size_t listbytes)
     {
-        records.reserve(records.size() + listbytes / 24);
+        recs.reserve(recs.size() + listbytes / 24);
         hashes.reserve(hashes.size() + listbytes / 24);
     }
 
@@ -73,7 +74,7 @@ private:
     std::size_t locate(std::string_view key, std::uint64_t hash) const;
 
     std::uint64_t secret[3] = {};
-    bigvector<mapping> records;
+    bigvector<mapping> recs;
     bigvector<std::uint64_t> hashes;  // of each record's name
     bigvector<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
     bigvector<recno> chain;  // of each record, the next one of its name

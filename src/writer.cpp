@@ -3,9 +3,11 @@
 #include "failure.h"
 #include "fdio.h"
 
-#include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -13,27 +15,44 @@ namespace {
 // The size the buffer grows to, and at which the thread starts.
 constexpr std::size_t fullsize = std::size_t{512} * 1024;
 
+void writeall(int fd, std::string_view s)
+{
+    if (!writefd(fd, s))
+        syserror(message::cantwrite);
+}
+
 }  // namespace
+
+struct writer::worker {
+    std::mutex m;  // guards pending, error and stop
+    std::condition_variable changed;
+    std::string_view pending;  // what the thread is writing
+    int error = 0;             // errno of its failed write
+    bool stop = false;
+    std::thread thread;
+
+    void work(int fd);
+};
 
 writer::writer(int fd, std::size_t bufsize) : fd(fd), size(bufsize > 0 ? bufsize : 1), buf(new char[size]) {}
 
 writer::~writer()
 {
-    if (!thread.joinable())
+    if (helper == nullptr)
         return;
     {
-        const std::lock_guard lock(m);
-        stop = true;
+        const std::lock_guard lock(helper->m);
+        helper->stop = true;
     }
-    changed.notify_all();
-    thread.join();
+    helper->changed.notify_all();
+    helper->thread.join();
 }
 
 void writer::flush()
 {
     wait();
-    if (len > 0 && !writefd(fd, {buf.get(), len}))
-        syserror("Cant write output");
+    if (len > 0)
+        writeall(fd, {buf.get(), len});
     total += len;
     len = 0;
 }
@@ -42,13 +61,13 @@ void writer::close()
 {
     flush();
     if (::close(fd) != 0)
-        syserror("Cant write output");
+        syserror(message::cantwrite);
 }
 
 // s does not fit behind what the buffer holds.
 void writer::putfull(std::string_view s)
 {
-    if (thread.joinable()) {
+    if (helper != nullptr) {
         handover();
     } else {
         flush();
@@ -65,8 +84,7 @@ void writer::putfull(std::string_view s)
     }
     if (s.size() >= size) {
         wait();
-        if (!writefd(fd, s))
-            syserror("Cant write output");
+        writeall(fd, s);
         total += s.size();
         return;
     }
@@ -77,16 +95,20 @@ void writer::putfull(std::string_view s)
 // From now on, a second thread writes each full buffer while the filter
 // fills the other, so that the kernel's copy of a large output overlaps the
 // filter's work. Without the memory or a thread, the output is written in
-// turn.
+// turn, and the memory set aside for a failure stays set aside.
 void writer::startthread()
 {
+    const withoutreserve optional;
     try {
         spare.reset(new char[size]);
-        thread = std::thread([this] { work(); });
+        helper = std::make_unique<worker>();
+        helper->thread = std::thread([w = helper.get(), fd = fd] { w->work(fd); });
     } catch (const std::bad_alloc&) {
         spare.reset();
+        helper.reset();
     } catch (const std::system_error&) {
         spare.reset();
+        helper.reset();
     }
 }
 
@@ -97,10 +119,10 @@ void writer::handover()
         return;
     wait();
     {
-        const std::lock_guard lock(m);
-        pending = {buf.get(), len};
+        const std::lock_guard lock(helper->m);
+        helper->pending = {buf.get(), len};
     }
-    changed.notify_all();
+    helper->changed.notify_all();
     buf.swap(spare);
     total += len;
     len = 0;
@@ -109,17 +131,15 @@ void writer::handover()
 // Waits until the thread has written what it was given; throws its failure.
 void writer::wait()
 {
-    if (!thread.joinable())
+    if (helper == nullptr)
         return;
-    std::unique_lock lock(m);
-    changed.wait(lock, [this] { return pending.empty(); });
-    if (error != 0) {
-        errno = error;
-        syserror("Cant write output");
-    }
+    std::unique_lock lock(helper->m);
+    helper->changed.wait(lock, [this] { return helper->pending.empty(); });
+    if (helper->error != 0)
+        syserror(message::cantwrite, helper->error);
 }
 
-void writer::work()
+void writer::worker::work(int fd)
 {
     std::unique_lock lock(m);
     for (;;) {

@@ -2,17 +2,15 @@
 // the output, and once it is large a second thread writes it.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
 
 class writer {
 public:
-    // bufsize is where the buffer starts; it grows with the output.
+    // bufsize is where the buffer starts (tests give small ones); it grows
+    // with the output.
     explicit writer(int fd, std::size_t bufsize = 65536);
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
@@ -31,18 +29,20 @@ public:
 
     // Writes all output put so far.
     void flush();
-    // Whether a second thread writes the output, for tests.
-    bool threaded() const { return thread.joinable(); }
     // Writes all output and closes the descriptor, which is where some file
     // systems report a failed write.
     void close();
 
+    // For tests: whether a second thread writes the output.
+    bool threaded() const { return helper != nullptr; }
+
 private:
+    struct worker;  // the second thread, and what it shares with this one
+
     void putfull(std::string_view s);
     void startthread();
     void handover();
     void wait();
-    void work();
 
     int fd;
     std::size_t size;
@@ -50,12 +50,5 @@ private:
     std::unique_ptr<char[]> spare;  // the thread's buffer while the filter fills buf
     std::size_t len = 0;
     std::size_t total = 0;  // bytes written or given to the thread
-
-    std::thread thread;
-
-    std::mutex m;  // guards pending, error and stop
-    std::condition_variable changed;
-    std::string_view pending;  // what the thread is writing
-    int error = 0;             // errno of its failed write
-    bool stop = false;
+    std::unique_ptr<worker> helper;
 };

@@ -1,7 +1,9 @@
 #include "annotate.h"
+#include "linereader.h"
 
 #include "helpers.h"
 #include "maplist.h"
+#include "writer.h"
 
 #include <gtest/gtest.h>
 

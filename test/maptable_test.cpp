@@ -17,8 +17,8 @@ std::vector<std::string> modules(const maptable& t, std::string_view key)
 {
     std::vector<std::string> r;
     for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
-        EXPECT_EQ(t.map()[i].name, key);
-        r.emplace_back(t.map()[i].module);
+        EXPECT_EQ(t.records()[i].name, key);
+        r.emplace_back(t.records()[i].module);
     }
     return r;
 }
@@ -58,7 +58,7 @@ TEST(maptable, manyrecordsinorder)
     for (const std::string& list : lists)
         readmap(t, list);
     t.index();
-    ASSERT_EQ(t.map().size(), 60000U);
+    ASSERT_EQ(t.records().size(), 60000U);
     for (int k : {0, 1, 2999, 7000}) {
         std::vector<std::string> want;
         for (int l = 0; l < 3; ++l)
@@ -173,7 +173,7 @@ TEST_P(shapes, loadinlineartime)
     maptable t;
     readmap(t, c.list);
     t.index();
-    EXPECT_EQ(t.map().size(), c.records);
+    EXPECT_EQ(t.records().size(), c.records);
     // Each line's name hashed once and compared once in building the index.
     EXPECT_LE(t.scanned(), 2 * c.list.size());
 }
