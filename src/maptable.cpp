@@ -69,9 +69,8 @@ maptable::maptable() : maptable(drawrandom()) {}
 maptable::maptable(std::uint64_t seed)
 {
     // A multiplier that a key could make zero would drop the state before
-    // it, whatever the starting state; so the multipliers are secret too.
-    // Odd, so never zero: a zero secret would leave a key's words as
-    // multipliers of its own choosing.
+    // it, whatever the starting state; so every multiplier is mixed with a
+    // secret, and each secret is odd, so that it is never zero.
     for (std::uint64_t& s : secret)
         s = splitmix(seed) | 1;
 }
