@@ -135,6 +135,55 @@ TEST(maptable, sharedslot)
     EXPECT_TRUE(modules(t, name(other)).empty());
 }
 
+// Lookups of keys in no list end, whatever the index's size: an index that
+// filled up, or a probe that skipped slots, would search for ever.
+TEST(maptable, unknownkeysatsizeboundaries)
+{
+    constexpr std::uint64_t seed = 20261212;
+    for (const int n : {16, 32, 64}) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += "card " + std::to_string(i) + " | m\n";
+        maptable t(seed);
+        readmap(t, list);
+        t.index();
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_EQ(t.find("other " + std::to_string(i)), maptable::none) << n << " names";
+        EXPECT_NE(t.find("card " + std::to_string(n - 1)), maptable::none) << n << " names";
+    }
+}
+
+TEST(maptable, unknownkeysamongfullslots)
+{
+    // An index three quarters full, with a name in every other slot and the
+    // rest in some of the slots between: a probe that stepped by two from
+    // one of those slots would never meet a free one.
+    constexpr std::uint64_t seed = 20261212;
+    const maptable probe(seed);
+    for (const std::size_t size : {16, 32, 64}) {
+        std::vector<int> home(size, -1);
+        std::size_t names = 0;
+        std::size_t odd = 0;
+        std::string list;
+        for (int i = 0; names < 3 * size / 4; ++i) {
+            const std::string name = "card " + std::to_string(i);
+            const std::size_t slot = probe.hash(name) & (size - 1);
+            if (home[slot] >= 0 || (slot % 2 == 1 && odd == size / 4))
+                continue;
+            home[slot] = i;
+            odd += slot % 2;
+            ++names;
+            list += name + " | m\n";
+        }
+        maptable t(seed);
+        readmap(t, list);
+        t.index();
+        ASSERT_EQ(t.slotcount(), size) << "the index no longer takes three quarters of its slots";
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_EQ(t.find("other " + std::to_string(i)), maptable::none) << size << " slots";
+    }
+}
+
 TEST(maptable, secretpertable)
 {
     // Names that share a slot in one run need not in the next: each table
