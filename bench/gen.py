@@ -7,6 +7,8 @@
   table-300k.c      its first 300 KB, closed like a table: the size of a
                     real table
   one.c             a one-line table
+  shapes/*/map-*.lst  lists of about 2 MB whose lines have long names and
+                    many modules, and as much of ordinary pairs
 
 Descriptions look like real device names: vendors, models, slashes,
 brackets and parentheses, some over 99 characters. Some entry lines name
@@ -114,6 +116,20 @@ def main():
         f.write("\t{ 0, 0, NULL },\n};\n")
     with open(os.path.join(out, "one.c"), "w") as f:
         f.write(header.splitlines(True)[1])
+
+    # Each shape in map-scsi.lst, the other lists empty.
+    shapes = {
+        "ordinary": "".join("card %d | mod%d\n" % (i, i) for i in range(95000)),
+        "longname": "n" * 1000000 + " |" + " m" * 500000 + "\n",
+        "emptymodules": "n" * 65536 + " |" + ' ""' * 660000 + "\n",
+        "longnames": "".join("n" * 100000 + "%d |" % i + " m" * 10000 + "\n" for i in range(20)),
+    }
+    for name, text in shapes.items():
+        folder = os.path.join(out, "shapes", name)
+        os.makedirs(folder, exist_ok=True)
+        for k in ("scsi", "eth", "video"):
+            with open(os.path.join(folder, "map-%s.lst" % k), "w") as f:
+                f.write(text if k == "scsi" else "")
 
 
 if __name__ == "__main__":

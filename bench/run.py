@@ -1,125 +1,112 @@
 #!/usr/bin/env python3
-"""Times pciannotate against cat, and against an earlier build, on the cases
-gen.py and crafted write.
+"""Measures pciannotate on the cases gen.py writes, as doc/performance.md
+keeps them.
 
-usage: run.py PROGRAM DATA [ROUNDS] [--against OLD] [--busy]
+usage: run.py DATA ROUNDS --linked PROG --shared PROG [--old PROG] [--rusage PROG] [--busy]
 
-Every round runs each command once, in turn, so that the figures of one
-run share the machine's state, every other round in reverse order; the
-medians are printed. With --against,
-each program case also runs OLD, and the median of the per-round ratios
-PROGRAM / OLD is printed. With --busy, a process spins on the machine
+--linked is the program with the C++ runtime linked in, --shared the one
+that loads it; --old is an earlier program, for loading. For each case it
+prints counts that no load changes (instructions, counted once by
+callgrind; minor faults and system calls) and the median CPU time (user+sys
+of the child) and wall time over ROUNDS rounds, each round running every
+command once in a shuffled order. Each ratio is the median of the
+per-round ratios of CPU times. With --busy, a process spins on the machine
 throughout, as another job would.
 """
 import argparse
 import os
-import re
+import random
 import statistics
 import subprocess
-import time
 
-
-def wall(argv, stdin, stdout, cwd):
-    with open(stdin, "rb") as i, open(stdout, "wb") as o:
-        start = time.perf_counter()
-        subprocess.run(argv, stdin=i, stdout=o, cwd=cwd, check=True)
-        return time.perf_counter() - start
-
-
-def peak(argv, stdin, cwd):
-    with open(stdin, "rb") as i:
-        r = subprocess.run(["/usr/bin/time", "-v"] + argv, stdin=i, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, cwd=cwd, check=True, text=True)
-    return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", r.stderr).group(1))
+import measure
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("program")
     ap.add_argument("data")
-    ap.add_argument("rounds", nargs="?", type=int, default=15)
-    ap.add_argument("--against")
+    ap.add_argument("rounds", type=int)
+    ap.add_argument("--linked", required=True)
+    ap.add_argument("--shared", required=True)
+    ap.add_argument("--old")
+    ap.add_argument("--rusage", default="rusage", help="the program bench/rusage.cpp builds")
     ap.add_argument("--busy", action="store_true")
     a = ap.parse_args()
-    prog = os.path.abspath(a.program)
-    old = os.path.abspath(a.against) if a.against else None
+    measure.RUSAGE = os.path.abspath(a.rusage)
     data = os.path.abspath(a.data)
+    linked, shared = os.path.abspath(a.linked), os.path.abspath(a.shared)
     small, large = os.path.join(data, "small"), os.path.join(data, "large")
-    crafted, ordinary = os.path.join(data, "crafted"), os.path.join(data, "ordinary")
     table, real, one = (os.path.join(data, f) for f in ("table.c", "table-300k.c", "one.c"))
     out = os.path.join(data, "out")
-    copy = os.path.join(data, "out-copy")
-    copyreal = os.path.join(data, "out-copy-real")
-    lists = [os.path.join(large, "map-%s.lst" % k) for k in ("scsi", "eth", "video")]
+    copyreal, copy = os.path.join(data, "out-copy-real"), os.path.join(data, "out-copy")
+    subprocess.run([linked], stdin=open(real, "rb"), stdout=open(copyreal, "wb"), cwd=small, check=True)
+    subprocess.run([linked], stdin=open(table, "rb"), stdout=open(copy, "wb"), cwd=small, check=True)
 
-    # cat copies a file as large as the program's output.
-    for t, c in ((table, copy), (real, copyreal)):
-        subprocess.run([prog], stdin=open(t, "rb"), stdout=open(c, "wb"), cwd=small, check=True)
-    outsize = os.path.getsize(copy)
-
+    # name: (argv, stdin, stdout, cwd)
     runs = {
-        "real small": (real, out, small),
-        "table small": (table, out, small),
-        "one small": (one, out, small),
-        "table large": (table, out, large),
-        "one large": (one, out, large),
-        "one crafted": (one, os.devnull, crafted),
-        "one ordinary": (one, os.devnull, ordinary),
+        "real, linked": ([linked], real, out, small),
+        "real, shared": ([shared], real, out, small),
+        "cat real": (["cat", copyreal], os.devnull, out, data),
+        "t1, linked": ([linked], table, os.devnull, small),
+        "t1, shared": ([shared], table, os.devnull, small),
+        "cat t1": (["cat", copy], os.devnull, os.devnull, data),
+        "loading, linked": ([linked], one, os.devnull, large),
+        "loading, shared": ([shared], one, os.devnull, large),
     }
-    cases = {}
-    for k, (i, o, cwd) in runs.items():
-        cases["prog " + k] = lambda i=i, o=o, cwd=cwd: wall([prog], i, o, cwd)
-        if old:
-            cases["old " + k] = lambda i=i, o=o, cwd=cwd: wall([old], i, o, cwd)
-    cases["cat real output"] = lambda: wall(["cat", copyreal], os.devnull, out, data)
-    cases["cat output"] = lambda: wall(["cat", copy], os.devnull, out, data)
-    cases["dd output"] = lambda: wall(["dd", "bs=128K", "status=none", "if=" + copy], os.devnull, out, data)
-    cases["cat lists"] = lambda: wall(["cat"] + lists, os.devnull, os.devnull, data)
+    if a.old:
+        runs["loading, old"] = ([os.path.abspath(a.old)], one, os.devnull, large)
+    # Inputs shaped to make loading slow: names crafted against a known
+    # secret, and lines with long names and many modules.
+    for k in ("crafted", "ordinary"):
+        runs[k] = ([linked], one, os.devnull, os.path.join(data, k))
+    shapes = ("ordinary", "longname", "emptymodules", "longnames")
+    for k in shapes:
+        runs["shape " + k] = ([linked], one, os.devnull, os.path.join(data, "shapes", k))
 
+    counts = {k: (measure.instructions(*r), measure.syscalls(*r)) for k, r in runs.items()}
     spin = subprocess.Popen(["sh", "-c", "while :; do :; done"]) if a.busy else None
+    rng = random.Random(1)
+    got = {k: [] for k in runs}
     try:
-        times = {k: [] for k in cases}
-        # Every other round runs the cases in reverse, so that no case always
-        # follows the same one (a large output left behind slows the next
-        # run down).
-        order = list(cases.items())
-        for r in range(a.rounds):
-            for k, run in order if r % 2 == 0 else reversed(order):
-                times[k].append(run())
+        for _ in range(a.rounds):
+            order = list(runs)
+            rng.shuffle(order)
+            for k in order:
+                got[k].append(measure.once(*runs[k]))
     finally:
         if spin:
             spin.kill()
-    med = {k: statistics.median(v) for k, v in times.items()}
 
-    print("rounds: %d%s; table %.1f MB, output %.1f MB, large lists %.1f MB" % (
-        a.rounds, ", second core busy" if a.busy else "", os.path.getsize(table) / 1e6, outsize / 1e6,
-        sum(map(os.path.getsize, lists)) / 1e6))
-    for k, v in med.items():
-        print("  %-20s %8.2f ms" % (k, v * 1000))
-    mem300k = peak([prog], real, small)
-    mem30m = peak([prog], table, small)
-    rows = [
-        ("real size (300 KB table, small lists) / cat of the output", med["prog real small"] / med["cat real output"],
-         "<= 1.3"),
-        ("30 MB table, small lists / cat of the output", med["prog table small"] / med["cat output"], ""),
-        ("loading the large lists / cat of the lists", med["prog one large"] / med["cat lists"], ""),
-        ("table cost, large lists / small lists",
-         (med["prog table large"] - med["prog one large"]) / (med["prog table small"] - med["prog one small"]), "<= 1.5"),
-        ("loading 390,000 crafted names / ordinary names", med["prog one crafted"] / med["prog one ordinary"], "<= 3"),
-    ]
-    for name, ratio, target in rows:
-        print("%-58s %6.2f   %s" % (name, ratio, "(target %s)" % target if target else ""))
-    # cat copies file to file inside the kernel (copy_file_range); dd, like
-    # this program, copies through its own buffer.
-    print("%-58s %6.2f" % ("30 MB table, small lists / dd of the output", med["prog table small"] / med["dd output"]))
-    print("%-58s %6.2f MiB (target < 2; peak %d KiB and %d KiB)" % (
-        "peak memory, 30 MB table - 300 KB table", (mem30m - mem300k) / 1024, mem30m, mem300k))
-    if old:
-        print("against %s, median of the per-round ratios (targets: at most 1.1):" % a.against)
-        for k in runs:
-            r = [p / o for p, o in zip(times["prog " + k], times["old " + k])]
-            q = statistics.quantiles(r, n=4)
-            print("  %-20s %6.3f   (quartiles %.3f-%.3f)" % (k, statistics.median(r), q[0], q[2]))
+    def med(k, what):
+        return statistics.median(r[what] for r in got[k])
+
+    def ratio(k, base):
+        return statistics.median(x["cpu"] / y["cpu"] for x, y in zip(got[k], got[base]))
+
+    # The large lists' records: a module each, and their modules are plain
+    # words.
+    pairs = sum(len(line.rpartition(b"|")[2].split()) for l in ("scsi", "eth", "video")
+                for line in open(os.path.join(large, "map-%s.lst" % l), "rb") if b"|" in line)
+    print("%d rounds%s; real size %d KB in, %d KB out; 30 MB table %.1f MB out; large lists %d records" % (
+        a.rounds, ", second core busy" if a.busy else "", os.path.getsize(real) // 1000,
+        os.path.getsize(copyreal) // 1000, os.path.getsize(copy) / 1e6, pairs))
+    print("%-20s %14s %8s %9s %9s %9s" % ("run", "instructions", "faults", "syscalls", "CPU ms", "wall ms"))
+    for k in runs:
+        print("%-20s %14d %8d %9d %9.2f %9.2f" % (k, counts[k][0], med(k, "faults"), counts[k][1],
+                                                  med(k, "cpu") * 1000, med(k, "wall") * 1000))
+    print("real size, linked: CPU against cat of the output        %.2f" % ratio("real, linked", "cat real"))
+    print("real size, shared: CPU against cat of the output        %.2f" % ratio("real, shared", "cat real"))
+    print("30 MB table, linked: instructions per input byte        %.2f" % (counts["t1, linked"][0] / os.path.getsize(table)))
+    print("30 MB table, linked: CPU against cat of the output      %.2f" % ratio("t1, linked", "cat t1"))
+    print("loading, linked: instructions per record                %.0f" % (counts["loading, linked"][0] / pairs))
+    if a.old:
+        print("loading, linked: CPU against the old program            %.2f" % ratio("loading, linked", "loading, old"))
+    print("loading crafted names: CPU against as many ordinary ones %.2f" % ratio("crafted", "ordinary"))
+    for k in shapes[1:]:
+        print("loading 2 MB, %-12s CPU %6.1f ms, ordinary pairs %5.1f ms" % (
+            k + ":", med("shape " + k, "cpu") * 1000, med("shape ordinary", "cpu") * 1000))
+    print("memory, linked: peak of the 30 MB table minus real size %.2f MiB" % (
+        (med("t1, linked", "peak") - med("real, linked", "peak")) / 1024))
     for f in (out, copy, copyreal):
         os.remove(f)
 

@@ -1,28 +1,30 @@
 #!/bin/bash
-# Builds the program for speed, writes the cases once, and times them.
+# Builds the program for speed, with the C++ runtime linked in and with it
+# shared, writes the cases once, and measures them.
 #
 #   bench/run.sh [ROUNDS] [REV] [--busy]
 #
-# With REV (a commit, say HEAD~3), that commit is built too and timed
-# against this one, round by round.
+# REV (default 65655dd) is the earlier program that loading is measured
+# against.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
-rev=${2:-}
+rev=${2:-65655dd}
 shift $(($# < 2 ? $# : 2))
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPCIANNOTATE_TESTS=OFF -DPCIANNOTATE_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j2 >/dev/null
+for kind in linked shared; do
+    cmake -S . -B build-bench/$kind -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPCIANNOTATE_BENCHMARKS=ON \
+        -DPCIANNOTATE_STATIC_CXXRT=$([ $kind = linked ] && echo ON || echo OFF) >/dev/null
+    cmake --build build-bench/$kind -j2 >/dev/null
+done
 [ -f bench/data/table-300k.c ] || python3 bench/gen.py bench/data
-[ -d bench/data/crafted ] || build-bench/crafted bench/data
-against=()
-if [ -n "$rev" ]; then
-    rm -rf build-bench-old
-    git worktree add -f --detach build-bench-old/src "$rev" >/dev/null 2>&1
-    cmake -S build-bench-old/src -B build-bench-old/build -DCMAKE_BUILD_TYPE=Release -DPCIANNOTATE_TESTS=OFF >/dev/null
-    cmake --build build-bench-old/build -j2 --target pciannotate >/dev/null
-    against=(--against build-bench-old/build/pciannotate)
+[ -d bench/data/crafted ] || build-bench/linked/crafted bench/data
+if [ ! -x build-bench/old/build/pciannotate ] || [ "$(cat build-bench/old/rev 2>/dev/null)" != "$rev" ]; then
+    rm -rf build-bench/old
+    mkdir -p build-bench/old/src
+    git archive "$rev" | tar -x -C build-bench/old/src
+    cmake -S build-bench/old/src -B build-bench/old/build -DCMAKE_BUILD_TYPE=Release -DPCIANNOTATE_TESTS=OFF >/dev/null
+    cmake --build build-bench/old/build -j2 --target pciannotate >/dev/null
+    echo "$rev" >build-bench/old/rev
 fi
-python3 bench/run.py build-bench/pciannotate bench/data "$rounds" "${against[@]}" "$@"
-if [ -n "$rev" ]; then
-    git worktree remove --force build-bench-old/src
-fi
+python3 bench/run.py bench/data "$rounds" --linked build-bench/linked/pciannotate \
+    --shared build-bench/shared/pciannotate --old build-bench/old/build/pciannotate --rusage build-bench/linked/rusage "$@"
