@@ -1,24 +1,26 @@
 #!/usr/bin/env python3
-"""Times builds of the program against one another, as doc/performance.md's
+"""Measures builds of the program against one another, as doc/performance.md's
 ledger measures each part: the program without a part against the program
 with it.
 
-usage: compare.py ROUNDS BASE OTHER... [--cases loading,real,t1] [--busy]
+usage: compare.py ROUNDS BASE OTHER... [--cases loading,real,t1] [--rusage PROG] [--busy]
 
-Each round runs every program once on each case, in an order shuffled each
-round, so that no program always follows the same one; the median of the
-per-round ratios OTHER / BASE is printed, with its quartiles. The cases
-are those of bench/run.sh, whose data it expects in bench/data: loading
-(the large lists and a one-line table), real (the 300 KB table with the
-small lists) and t1 (the 30 MB table with the small lists). With --busy a
-process spins on the machine throughout.
+For each case and program it prints the instructions (callgrind) and the
+minor faults, and for each OTHER the median of the per-round ratios of CPU
+time (user+sys of the child) OTHER / BASE, with its quartiles. Each round
+runs every program once on each case, in an order shuffled each round.
+The cases are those of bench/run.sh, whose data it expects in bench/data:
+loading (the large lists and a one-line table), real (the 300 KB table with
+the small lists) and t1 (the 30 MB table with the small lists). With --busy
+a process spins on the machine throughout.
 """
 import argparse
 import os
 import random
 import statistics
 import subprocess
-import time
+
+import measure
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -28,39 +30,44 @@ def main():
     ap.add_argument("rounds", type=int)
     ap.add_argument("programs", nargs="+")
     ap.add_argument("--cases", default="loading,real")
+    ap.add_argument("--rusage", default=os.path.join(HERE, "..", "build-bench", "linked", "rusage"))
     ap.add_argument("--busy", action="store_true")
     a = ap.parse_args()
+    measure.RUSAGE = os.path.abspath(a.rusage)
     data = os.path.join(HERE, "data")
     known = {"loading": ("one.c", "large"), "real": ("table-300k.c", "small"), "t1": ("table.c", "small")}
     cases = {c: known[c] for c in a.cases.split(",")}
     progs = [os.path.abspath(p) for p in a.programs]
     out = os.path.join(data, "compare-out")
+
+    def args(c, p):
+        table, lists = cases[c]
+        return [p], os.path.join(data, table), out, os.path.join(data, lists)
+
+    counts = {(c, p): measure.instructions(*args(c, p)) for c in cases for p in progs}
     rng = random.Random(1)
-    times = {(c, p): [] for c in cases for p in progs}
+    got = {(c, p): [] for c in cases for p in progs}
     spin = subprocess.Popen(["sh", "-c", "while :; do :; done"]) if a.busy else None
     try:
         for _ in range(a.rounds):
-            order = list(times)
+            order = list(got)
             rng.shuffle(order)
             for c, p in order:
-                table, lists = cases[c]
-                with open(os.path.join(data, table), "rb") as i, open(out, "wb") as o:
-                    start = time.perf_counter()
-                    subprocess.run([p], stdin=i, stdout=o, cwd=os.path.join(data, lists), check=True)
-                    times[(c, p)].append(time.perf_counter() - start)
+                got[(c, p)].append(measure.once(*args(c, p)))
     finally:
         if spin:
             spin.kill()
         if os.path.exists(out):
             os.remove(out)
     for c in cases:
-        base = times[(c, progs[0])]
-        print("%s%s: %s, median %.2f ms, %d rounds" % (c, ", busy" if a.busy else "", a.programs[0],
-                                                      statistics.median(base) * 1000, a.rounds))
-        for p, name in zip(progs[1:], a.programs[1:]):
-            r = [x / y for x, y in zip(times[(c, p)], base)]
+        base = got[(c, progs[0])]
+        print("%s%s, %d rounds:" % (c, ", busy" if a.busy else "", a.rounds))
+        for p, name in zip(progs, a.programs):
+            r = [x["cpu"] / y["cpu"] for x, y in zip(got[(c, p)], base)]
             q = statistics.quantiles(r, n=4)
-            print("  %-40s %.3f (quartiles %.3f-%.3f)" % (name, statistics.median(r), q[0], q[2]))
+            print("  %-40s %12d instructions %6d faults  CPU %.2f ms, ratio %.3f (quartiles %.3f-%.3f)" % (
+                name, counts[(c, p)], statistics.median(x["faults"] for x in got[(c, p)]),
+                statistics.median(x["cpu"] for x in got[(c, p)]) * 1000, statistics.median(r), q[0], q[2]))
 
 
 if __name__ == "__main__":
