@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -55,5 +56,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cant annotate: Resource temporarily unavailable\n"},
         reportcase{"not an exception", [] { throw 1; }, "Cant annotate: unknown failure\n"}),
     rowname());
+
+// What setaside() keeps is given back at the first failed allocation, so
+// that operator new, which runs the handler and tries again, can make the
+// exception that tells of it; the failure after that throws at once. A
+// failure the run can do without leaves it kept. The sanitizers' allocators
+// do not count the heap as the C library's does, so these run without them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+std::size_t inuse()
+{
+    return mallinfo2().uordblks;
+}
+
+TEST(setaside, givenbackatthefirstfailure)
+{
+    ASSERT_TRUE(setaside());
+    const std::new_handler handler = std::get_new_handler();
+    ASSERT_NE(handler, nullptr);
+    const std::size_t before = inuse();
+    handler();
+    EXPECT_GE(before - inuse(), 16384U) << "bytes given back";
+    EXPECT_EQ(std::get_new_handler(), nullptr);
+}
+
+TEST(setaside, keptthroughafailurethatcanbedonewithout)
+{
+    ASSERT_TRUE(setaside());
+    const std::size_t before = inuse();
+    {
+        const withoutreserve optional;
+        EXPECT_THROW(static_cast<void>(std::vector<char>(std::vector<char>().max_size() / 2)), std::bad_alloc);
+    }
+    EXPECT_EQ(inuse(), before);
+    const std::new_handler handler = std::get_new_handler();
+    ASSERT_NE(handler, nullptr);
+    handler();  // as a later failure would
+}
+#endif
 
 }  // namespace
