@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <utility>
 #include <vector>
 
 // Memory for n objects of the given size, from operator new; throws
@@ -19,6 +21,14 @@ template <class T> struct bigalloc {
 
     T* allocate(std::size_t n) { return static_cast<T*>(bigblock(n, sizeof(T))); }
     void deallocate(T* p, std::size_t n) { freeblock(p, n, sizeof(T)); }
+
+    // resize() leaves new elements as they come, not zeroed: each is
+    // written before it is read, and zeroing would touch every page twice.
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
     bool operator==(const bigalloc& /*other*/) const { return true; }
 };
 
