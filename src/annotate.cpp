@@ -16,11 +16,9 @@ constexpr std::string_view closingline = "};\n";
 // parenthesis, at lastparen.
 void putannotated(writer& out, std::string_view cur, std::size_t lastparen, std::string_view mapped)
 {
-    out.put(cur.substr(0, lastparen + 1));
-    out.put(", ( \"");
-    out.put(mapped);
-    out.put("\" )");
-    out.put(cur.substr(lastparen + 1));
+    constexpr std::string_view open = ", ( \"";
+    constexpr std::string_view close = "\" )";
+    out.put(cur.substr(0, lastparen + 1), open, mapped, close, cur.substr(lastparen + 1));
 }
 
 // The position of the last c in s, or npos.

@@ -73,9 +73,9 @@ void writer::putfull(std::string_view s)
         flush();
         // The buffer starts small, so that a table of real size touches
         // little fresh memory, and doubles whenever the output written
-        // reaches eight times its size, so that a large output takes few
+        // reaches sixteen times its size, so that a large output takes few
         // system calls.
-        if (size < fullsize && total >= 8 * size) {
+        if (size < fullsize && total >= 16 * size) {
             buf.reset(new char[2 * size]);
             size *= 2;
             if (size >= fullsize)
