@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -24,6 +25,14 @@ struct scene {
     int status;
     std::string err;
 };
+
+// GoogleTest prints a row by its what. It looks for PrintTo in the
+// namespace of the row's type, the global one for scene, where a test
+// file's `using rows::PrintTo;` does not reach.
+inline void PrintTo(const scene& s, std::ostream* os)
+{
+    rows::PrintTo(s, os);
+}
 
 struct result {
     int status;

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A list from a pipe, which has no size to go by: its buffer grows with
 // what it holds, not with the number of reads that brought it.
-TEST_F(program, listfromapipe)
+TEST_F(program, listfromapipeundercap)
 {
     if (SANITIZED)
         GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
