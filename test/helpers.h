@@ -1,6 +1,6 @@
 // What the tests share: the opening line of a table, names and printing for
-// rows of tables of cases, temporary files and folders, and the message of
-// a failure.
+// rows of tables of cases, temporary files and folders, the message of a
+// failure, and the one way a test is skipped.
 #pragma once
 
 #include "failure.h"
@@ -8,13 +8,60 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <unistd.h>
+
+// Whether a skip is a failure: PCIANNOTATE_STRICT=1, which CI sets. There
+// everything the tests need is at hand, so a skip could only hide a test
+// that no longer runs.
+inline bool strict()
+{
+    const char* s = std::getenv("PCIANNOTATE_STRICT");
+    return s != nullptr && std::string_view(s) == "1";
+}
+
+// Skips the test, with the reason, when something it needs is missing; under
+// PCIANNOTATE_STRICT=1 fails it instead. Every skip of the suite is made
+// here. It returns from the function it is in: a test's body, or its
+// fixture's SetUp, which keeps the body from running.
+#define SKIP_IF_MISSING(missing, reason)                                                                               \
+    do {                                                                                                               \
+        if (missing) {                                                                                                 \
+            if (strict())                                                                                              \
+                FAIL() << (reason) << " (a failure, not a skip, under PCIANNOTATE_STRICT=1)";                          \
+            else                                                                                                       \
+                GTEST_SKIP() << (reason);                                                                              \
+        }                                                                                                              \
+    } while (false)
+
+// A size exactly, in the largest binary unit that divides it.
+inline std::string sized(std::uintmax_t bytes)
+{
+    static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    int u = 0;
+    for (; u < 4 && bytes != 0 && bytes % 1024 == 0; ++u)
+        bytes /= 1024;
+    return std::to_string(bytes) + " " + units[u];
+}
+
+// Why a file of this many bytes cannot be written here, or "" if it can:
+// the file-size limit (ulimit -f) is lower, and would cut the file short or
+// end the process that writes it with SIGXFSZ.
+inline std::string filelimit(std::uintmax_t bytes)
+{
+    rlimit l{};
+    if (::getrlimit(RLIMIT_FSIZE, &l) != 0 || l.rlim_cur == RLIM_INFINITY || l.rlim_cur >= bytes)
+        return "";
+    return "the file-size limit (ulimit -f) is " + sized(l.rlim_cur) + ", below the " + sized(bytes) +
+           " of a file the test writes";
+}
 
 // The line that opens a table, with its newline.
 inline const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -77,13 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
               "Cant find video mapping file\n"}),
     rowname());
 
+// An input whose output is of several megabytes, so that a reader that
+// stops early leaves the program writing. The rows that read it give its
+// size.
+const std::string big = header + std::string(6 << 20, 'x') + "\n";
+
 class faults : public program, public testing::WithParamInterface<scene> {};
 
 TEST_P(faults, fail)
 {
-    // An output of several megabytes, so that a reader that stops early
-    // leaves the program writing.
-    put("big", header + std::string(6 << 20, 'x') + "\n");
+    const std::string why = filelimit(GetParam().writes);
+    SKIP_IF_MISSING(!why.empty(), why);
+    // the rows that read it are skipped above where it cannot be written
+    if (filelimit(big.size()).empty())
+        put("big", big);
     const result r = run(GetParam().shell);
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.err, GetParam().err);
@@ -98,17 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         // writing
         scene{"output full", ": >out; PROG <in >/dev/full", 1, "Cant write output: No space left on device\n"},
         scene{"output full, big input", ": >out; PROG <big >/dev/full", 1,
-              "Cant write output: No space left on device\n"},
+              "Cant write output: No space left on device\n", big.size()},
         scene{"output closed", ": >out; PROG <in >&-", 1, "Cant write output: Bad file descriptor\n"},
         scene{"output closed, empty input", ": >out; PROG </dev/null >&-", 1,
               "Cant write output: Bad file descriptor\n"},
         scene{"reader gone, SIGPIPE ignored",
               ": >out; trap '' PIPE; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 1,
-              "Cant write output: Broken pipe\n"},
+              "Cant write output: Broken pipe\n", big.size()},
         scene{"reader gone after a byte", ": >out; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)",
-              128 + 13, ""},
+              128 + 13, "", big.size()},
         scene{"reader gone after a line", ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)",
-              128 + 13, ""}),
+              128 + 13, "", big.size()}),
     rowname());
 
 // A sparse list of 15 TiB: more than a 32-bit program can address, and
@@ -119,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(memory, faults,
                          testing::Values(scene{"a list larger than memory",
                                                ": >out; truncate -s 15T map-eth.lst; PROG <in >out", 1,
-                                               "Cant allocate memory\n"}),
+                                               "Cant allocate memory\n", std::uintmax_t{15} << 40}),
                          rowname());
 #endif
 
@@ -128,6 +137,19 @@ INSTANTIATE_TEST_SUITE_P(memory, faults,
 // fill the disk.
 class samefile : public program, public testing::WithParamInterface<scene> {
 protected:
+    static constexpr const char* cap = "ulimit -f 100000";
+
+    // Setting the cap is raising the hard limit where that is lower, which
+    // takes a privilege: it is tried once.
+    void SetUp() override
+    {
+        program::SetUp();
+        static const result tried = probe(cap);
+        SKIP_IF_MISSING(tried.status != 0, std::string("the file-size limit cannot be set: `") + cap +
+                                               "` in sh gave status " + std::to_string(tried.status) + ": " +
+                                               tried.out);
+    }
+
     // A table whose output is well past one buffer, so that it would be
     // read back.
     std::string bigtable() const
@@ -143,7 +165,7 @@ TEST_P(samefile, neverreadsitsoutput)
 {
     const std::string t = bigtable();
     put("f", t);
-    const result r = run("ulimit -f 100000; timeout 20 " + GetParam().shell);
+    const result r = run(std::string(cap) + "; timeout 20 " + GetParam().shell);
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.err, GetParam().err);
     EXPECT_TRUE(get("f") == t) << get("f").size() << " bytes";
@@ -165,7 +187,7 @@ TEST_F(samefile, emptiedbytheshell)
     // The shell empties the file before the program starts: no input, and
     // no output.
     put("f", bigtable());
-    const result r = run("ulimit -f 100000; timeout 20 PROG <f >f");
+    const result r = run(std::string(cap) + "; timeout 20 PROG <f >f");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(get("f"), "");
@@ -212,6 +234,9 @@ class changedlist : public program, public testing::WithParamInterface<scene> {}
 
 TEST_P(changedlist, changesnothing)
 {
+    static const bool proc = std::filesystem::exists("/proc/self");
+    SKIP_IF_MISSING(!proc, "/proc is not mounted: the test waits for the program to read its input by "
+                           "/proc/PID/wchan");
     const result before = run();
     ASSERT_EQ(before.status, 0);
     // The program starts on a named pipe; once it waits in a read of the
@@ -248,12 +273,16 @@ class hugeline : public program, public testing::WithParamInterface<hugecase> {}
 TEST_P(hugeline, passes)
 {
     const hugecase& c = GetParam();
+    // in and want: the line of 64 MiB, and a few bytes around it
+    const std::string why = filelimit((std::uintmax_t{64} << 20) + 1024);
+    SKIP_IF_MISSING(!why.empty(), why);
     put("head", c.opened ? header : "");
     const std::string make = std::string("head -c 67108864 /dev/zero | tr '\\0' x >line; ") + "{ cat head; printf '" +
                              c.before + "'; cat line; printf '" + c.after + "'; } >in; { cat head; printf '" +
                              c.before + "'; cat line; printf '" + c.annotated + "'; } >want; ";
-    // GNU time measures the peak; without it only the bytes are checked.
-    const bool timed = !SANITIZED && have("/usr/bin/time");
+    // GNU time measures the peak, which a sanitized build does not keep to.
+    const bool gnutime = have("/usr/bin/time");
+    const bool timed = !SANITIZED && gnutime;
     const result r = run(make + (timed ? "/usr/bin/time -f %M -o mem " : "") + "PROG <in >out");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -261,6 +290,8 @@ TEST_P(hugeline, passes)
     if (timed) {
         EXPECT_LT(std::stol(get("mem")), 3 * 65536) << "KiB at the peak";
     }
+    // The bytes are checked; without GNU time the memory is not.
+    SKIP_IF_MISSING(!SANITIZED && !gnutime, "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
 }
 
 INSTANTIATE_TEST_SUITE_P(

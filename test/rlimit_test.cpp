@@ -1,7 +1,8 @@
 // The program with its address space capped by ulimit -v. Under an
 // emulator the cap would fall on the emulator, and a sanitized build
 // reserves far more address space than it uses, so these run natively, in
-// the plain build only.
+// the plain build only: a sanitized build has none of them, and no skip to
+// report.
 #include "helpers.h"
 #include "program.h"
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <string>
 
+#if !SANITIZED
 namespace {
 
 using rows::PrintTo;
@@ -18,8 +20,8 @@ class limited : public program, public testing::WithParamInterface<scene> {};
 
 TEST_P(limited, runsoutofmemory)
 {
-    if (SANITIZED)
-        GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
+    const std::string why = filelimit(GetParam().writes);
+    SKIP_IF_MISSING(!why.empty(), why);
     const result r = run(GetParam().shell);
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.err, GetParam().err);
@@ -30,15 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(scene{"input line too long", "ulimit -v 200000; head -c 300000000 /dev/zero | PROG >/dev/null", 1,
                           "Cant allocate memory\n"},
                     scene{"list too long", "head -c 300000000 /dev/zero >map-eth.lst; ulimit -v 200000; PROG <in >out",
-                          1, "Cant allocate memory\n"}),
+                          1, "Cant allocate memory\n", 300000000}),
     rowname());
 
 // A list from a pipe, which has no size to go by: its buffer grows with
 // what it holds, not with the number of reads that brought it.
-TEST_F(program, listfromapipe)
+TEST_F(program, listfromapipeundercap)
 {
-    if (SANITIZED)
-        GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
     const result r = run("rm map-eth.lst && mkfifo map-eth.lst && { head -c 20000000 /dev/zero >map-eth.lst & } && "
                          "(ulimit -v 150000 && exec PROG <in >out)");
     EXPECT_EQ(r.status, 0);
@@ -54,8 +54,6 @@ TEST_F(program, listfromapipe)
 // cap, it must run under every larger one.
 TEST_F(program, everycap)
 {
-    if (SANITIZED)
-        GTEST_SKIP() << "a sanitized build reserves more address space than the cap";
     const std::string want = run().out;
     ASSERT_NE(want, "");
     bool ran = false;
@@ -75,3 +73,4 @@ TEST_F(program, everycap)
 }
 
 }  // namespace
+#endif

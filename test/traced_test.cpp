@@ -32,6 +32,18 @@ protected:
     // A run that hangs is ended after 20 s.
     const std::string strace = "ASAN_OPTIONS=detect_leaks=0 timeout 20 setarch -R strace ";
 
+    // A container's seccomp profile commonly refuses ptrace, and setarch's
+    // personality call: the command is tried once on true, and its message
+    // says which.
+    void SetUp() override
+    {
+        program::SetUp();
+        SKIP_IF_MISSING(!have("strace"), "strace is not installed");
+        static const result tried = probe(strace + "-o /dev/null true");
+        SKIP_IF_MISSING(tried.status != 0, "strace cannot trace here: `" + strace + "-o /dev/null true` gave status " +
+                                               std::to_string(tried.status) + ": " + tried.out);
+    }
+
     // Which call of its kind the first one on the case's descriptor is, in a
     // trace of the program; 0 if there is none. What the runtime does first
     // decides it, so it is counted.
@@ -59,8 +71,6 @@ protected:
 
 TEST_P(ioerror, fails)
 {
-    if (!have("strace"))
-        GTEST_SKIP() << "strace is not installed";
     const injectcase& c = GetParam();
     const result clean = run();
     const int n = callnumber();

@@ -85,6 +85,10 @@ TEST_P(writetest, writes)
     std::string want;
     for (const std::string& p : all)
         want += p;
+    if (c.to == target::file) {
+        const std::string why = filelimit(want.size());
+        SKIP_IF_MISSING(!why.empty(), why);
+    }
     // A reader that has gone is a failed write, not the end of the program.
     const auto pipe = std::signal(SIGPIPE, SIG_IGN);
     for (const std::size_t bufsize : {1, 7, 4096, 65536}) {
