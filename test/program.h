@@ -93,6 +93,15 @@ protected:
         return s.str();
     }
 
+    // Runs the program with map-eth.lst a named pipe that the shell text
+    // fill writes: a list with no size to go by. limit is shell text that
+    // the program's own shell runs first, such as a ulimit.
+    result pipedlist(const std::string& fill, const std::string& limit = "") const
+    {
+        return run("rm map-eth.lst && mkfifo map-eth.lst && { " + fill + " >map-eth.lst & } && (" + limit +
+                   " exec PROG <in >out)");
+    }
+
     // Runs the program in dir; redirect is the shell text that gives its
     // standard input and output, around "PROG".
     result run(const std::string& redirect = "PROG <in >out") const
@@ -102,4 +111,30 @@ protected:
         const int st = std::system(("cd '" + dir.string() + "' && { " + cmd + "; } 2>err").c_str());
         return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), get("out"), get("err")};
     }
+};
+
+// A table of scenes. play() runs shell text made from the row's and checks
+// the row's status and standard error; what else a table checks, it checks
+// after. A row that writes more than the file-size limit lets through is
+// skipped.
+class scenes : public program, public testing::WithParamInterface<scene> {
+protected:
+    void SetUp() override
+    {
+        program::SetUp();
+        // (a table's fixture may serve a test of its own, with no row)
+        if (testing::UnitTest::GetInstance()->current_test_info()->value_param() == nullptr)
+            return;
+        const std::string why = filelimit(GetParam().writes);
+        SKIP_IF_MISSING(!why.empty(), why);
+    }
+
+    result play(const std::string& shell) const
+    {
+        const result r = run(shell);
+        EXPECT_EQ(r.status, GetParam().status);
+        EXPECT_EQ(r.err, GetParam().err);
+        return r;
+    }
+    result play() const { return play(GetParam().shell); }
 };

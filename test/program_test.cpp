@@ -42,7 +42,7 @@ TEST_F(program, listfromapipe)
     for (int i = 0; i < 20000; ++i)
         list += "card " + std::to_string(i) + " | m" + std::to_string(i) + "\n";
     put("list", list + "Card | last\n");
-    const result r = run("rm map-eth.lst && mkfifo map-eth.lst && { cat list >map-eth.lst & } && PROG <in >out");
+    const result r = pipedlist("cat list");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, header + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"first\" )},\n" +
@@ -52,14 +52,11 @@ TEST_F(program, listfromapipe)
 
 // A list missing or unreadable: the run stops before it reads standard
 // input, and the shell's cat shows what the program left of it.
-class startup : public program, public testing::WithParamInterface<scene> {};
+class startup : public scenes {};
 
 TEST_P(startup, stopsbeforereading)
 {
-    const result r = run(GetParam().shell + "; { PROG; s=$?; cat; exit $s; } <in >out");
-    EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.err, GetParam().err);
-    EXPECT_EQ(r.out, table);
+    EXPECT_EQ(play(GetParam().shell + "; { PROG; s=$?; cat; exit $s; } <in >out").out, table);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,18 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
 // size.
 const std::string big = header + std::string(6 << 20, 'x') + "\n";
 
-class faults : public program, public testing::WithParamInterface<scene> {};
+class faults : public scenes {};
 
 TEST_P(faults, fail)
 {
-    const std::string why = filelimit(GetParam().writes);
-    SKIP_IF_MISSING(!why.empty(), why);
-    // the rows that read it are skipped above where it cannot be written
+    // the rows that read it are skipped where it cannot be written
     if (filelimit(big.size()).empty())
         put("big", big);
-    const result r = run(GetParam().shell);
-    EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.err, GetParam().err);
+    play();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(memory, faults,
 // Standard input and output the same file. The file size is capped and
 // the run timed out, so that a program that reads its own output cannot
 // fill the disk.
-class samefile : public program, public testing::WithParamInterface<scene> {
+class samefile : public scenes {
 protected:
     static constexpr const char* cap = "ulimit -f 100000";
 
@@ -143,7 +136,7 @@ protected:
     // takes a privilege: it is tried once.
     void SetUp() override
     {
-        program::SetUp();
+        scenes::SetUp();
         static const result tried = probe(cap);
         SKIP_IF_MISSING(tried.status != 0, std::string("the file-size limit cannot be set: `") + cap +
                                                "` in sh gave status " + std::to_string(tried.status) + ": " +
@@ -165,9 +158,7 @@ TEST_P(samefile, neverreadsitsoutput)
 {
     const std::string t = bigtable();
     put("f", t);
-    const result r = run(std::string(cap) + "; timeout 20 " + GetParam().shell);
-    EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.err, GetParam().err);
+    play(std::string(cap) + "; timeout 20 " + GetParam().shell);
     EXPECT_TRUE(get("f") == t) << get("f").size() << " bytes";
 }
 
@@ -230,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A list changed by another program while this one waits for its input:
 // the lists were read whole at start-up, so the output is that of the lists
 // as they were then.
-class changedlist : public program, public testing::WithParamInterface<scene> {};
+class changedlist : public scenes {};
 
 TEST_P(changedlist, changesnothing)
 {
@@ -241,11 +232,9 @@ TEST_P(changedlist, changesnothing)
     ASSERT_EQ(before.status, 0);
     // The program starts on a named pipe; once it waits in a read of the
     // pipe, the lists are changed, and then the table comes.
-    const result r = run(std::string("mkfifo pipe && { PROG <pipe >out & pid=$!; exec 3>pipe; ") +
-                         "for i in $(seq 1000); do grep -q pipe /proc/$pid/wchan && break; sleep 0.01; done; " +
-                         GetParam().shell + "; cat in >&3; exec 3>&-; wait $pid; }");
-    EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.err, GetParam().err);
+    const result r = play(std::string("mkfifo pipe && { PROG <pipe >out & pid=$!; exec 3>pipe; ") +
+                          "for i in $(seq 1000); do grep -q pipe /proc/$pid/wchan && break; sleep 0.01; done; " +
+                          GetParam().shell + "; cat in >&3; exec 3>&-; wait $pid; }");
     EXPECT_EQ(r.out, before.out);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #if !SANITIZED
@@ -16,15 +17,11 @@ namespace {
 
 using rows::PrintTo;
 
-class limited : public program, public testing::WithParamInterface<scene> {};
+class limited : public scenes {};
 
 TEST_P(limited, runsoutofmemory)
 {
-    const std::string why = filelimit(GetParam().writes);
-    SKIP_IF_MISSING(!why.empty(), why);
-    const result r = run(GetParam().shell);
-    EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.err, GetParam().err);
+    play();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
 // what it holds, not with the number of reads that brought it.
 TEST_F(program, listfromapipeundercap)
 {
-    const result r = run("rm map-eth.lst && mkfifo map-eth.lst && { head -c 20000000 /dev/zero >map-eth.lst & } && "
-                         "(ulimit -v 150000 && exec PROG <in >out)");
+    const result r = pipedlist("head -c 20000000 /dev/zero", "ulimit -v 150000 &&");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }
@@ -70,6 +66,32 @@ TEST_F(program, everycap)
         ASSERT_EQ(r.err, "Cant allocate memory\n") << kib << " KiB";
     }
     EXPECT_LT(kib, 100000) << "no cap gives the output";
+}
+
+// A table of tens of megabytes in short lines, under a cap a little above
+// what the small table needs: the buffers stay bounded by the longest line
+// and by the writer's largest size, so the whole output comes. The stack
+// limit leaves no room under the cap for the writer's thread, so the
+// writer must stop growing its buffer without it too.
+TEST_F(program, manyshortlinesundercap)
+{
+    const std::string lines = "a line of the table with no quote in it\n";
+    constexpr long count = 1000000;
+    const std::string why = filelimit(lines.size() * count);
+    SKIP_IF_MISSING(!why.empty(), why);
+    const std::string want = run().out;
+    long kib = 1024;
+    for (; kib < 100000; kib += 256)
+        if (run("(ulimit -v " + std::to_string(kib) + " && exec PROG <in >out)").out == want)
+            break;
+    ASSERT_LT(kib, 100000) << "no cap gives the output";
+    put("small", want);
+    const result r = run("yes '" + lines.substr(0, lines.size() - 1) + "' | head -n " + std::to_string(count) +
+                         " >lines && cat in lines >big && cat small lines >want && rm lines && ulimit -s 16384 && (" +
+                         "ulimit -v " + std::to_string(kib + 4096) + " && exec PROG <big >out)");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::system(("cmp -s '" + (dir / "out").string() + "' '" + (dir / "want").string() + "'").c_str()), 0);
 }
 
 }  // namespace
