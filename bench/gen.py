@@ -91,7 +91,7 @@ def main():
     writelists(os.path.join(out, "small"), random.Random(1), known, [])
     writelists(os.path.join(out, "large"), random.Random(1), known, extra)
 
-    header = "/* PCI devices the installer knows. */\nstruct pci_module_map scsi_pci_ids[] = {\n"
+    opening = "/* PCI devices the installer knows. */\nstruct pci_module_map scsi_pci_ids[] = {\n"
     body = []
     size = 0
     while size < 30_000_000:
@@ -102,11 +102,11 @@ def main():
         body.append(line)
         size += len(line)
     with open(os.path.join(out, "table.c"), "w") as f:
-        f.write(header)
+        f.write(opening)
         f.writelines(body)
         f.write("\t{ 0, 0, NULL },\n};\n")
     with open(os.path.join(out, "table-300k.c"), "w") as f:
-        f.write(header)
+        f.write(opening)
         small = 0
         for line in body:
             if small > 300_000:
@@ -115,7 +115,7 @@ def main():
             small += len(line)
         f.write("\t{ 0, 0, NULL },\n};\n")
     with open(os.path.join(out, "one.c"), "w") as f:
-        f.write(header.splitlines(True)[1])
+        f.write(opening.splitlines(True)[1])
 
     # Each shape in map-scsi.lst, the other lists empty.
     shapes = {

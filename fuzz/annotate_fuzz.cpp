@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";
+const std::string openingline = "struct pci_module_map scsi_pci_ids[] = {\n";
 
 void check(bool ok)
 {
@@ -46,7 +46,7 @@ std::string expected(const std::string& in, const maptable& t)
         const std::string& cur = l[i];
         if (i + 1 == l.size()) {
             out += cur;
-        } else if (cur == header) {
+        } else if (cur == openingline) {
             seen = true;
             out += cur;
         } else if (seen && cur.find('"') != std::string::npos) {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string in = fdp.ConsumeRemainingBytesAsString();
 
     const std::string out = run(in, t, bufsize);
-    if (in.find(header) == std::string::npos)
+    if (in.find(openingline) == std::string::npos)
         check(out == in);
     check(out == expected(in, t));
     return 0;

@@ -69,71 +69,76 @@ INSTANTIATE_TEST_SUITE_P(
     all, filtertest,
     testing::Values(
         // passing through
-        filtercase{"empty input", lists, "", "", "", ""}, filtercase{"one line: header", lists, "", "", header, header},
+        filtercase{"empty input", lists, "", "", "", ""},
+        filtercase{"one line: openingline", lists, "", "", openingline, openingline},
         filtercase{"one line: entry", lists, "", "", entry, entry},
-        filtercase{"no header", lists, "", "", entry + "x,\n};\n" + entry, entry + "x,\n};\n" + entry},
-        filtercase{"no header, zero bytes, no final newline", lists, "", "", nul + entry + nul + "x",
+        filtercase{"no openingline", lists, "", "", entry + "x,\n};\n" + entry, entry + "x,\n};\n" + entry},
+        filtercase{"no openingline, zero bytes, no final newline", lists, "", "", nul + entry + nul + "x",
                    nul + entry + nul + "x"},
-        filtercase{"header with a trailing blank", lists, "", "", headerwith(" \n") + entry + "};\n",
-                   headerwith(" \n") + entry + "};\n"},
+        filtercase{"openingline with a trailing blank", lists, "", "", openingwith(" \n") + entry + "};\n",
+                   openingwith(" \n") + entry + "};\n"},
         filtercase{"other array name", lists, "", "", "struct pci_module_map eth_pci_ids[] = {\n" + entry + "};\n",
                    "struct pci_module_map eth_pci_ids[] = {\n" + entry + "};\n"},
-        filtercase{"header in CRLF", lists, "", "", headerwith("\r\n") + entry + "};\n",
-                   headerwith("\r\n") + entry + "};\n"},
-        filtercase{"quotes before the header", lists, "", "", entry + header + "};\n", entry + header + "};\n"},
+        filtercase{"openingline in CRLF", lists, "", "", openingwith("\r\n") + entry + "};\n",
+                   openingwith("\r\n") + entry + "};\n"},
+        filtercase{"quotes before the openingline", lists, "", "", entry + openingline + "};\n",
+                   entry + openingline + "};\n"},
         // entry lines
-        filtercase{"one match", lists, "", "", header + entry + "};\n", header + annotated + "};\n"},
-        filtercase{"matches in table order", "X | s1\n", "X | e1 e2\n", "X | \"v 1\"\n", header + e("X") + "};\n",
-                   header + a("X", "s1") + a("X", "e1") + a("X", "e2") + a("X", "v 1") + "};\n"},
-        filtercase{"no match", lists, "", "", header + e("Nobody") + "};\n", header + a("Nobody", "UNKNOWN") + "};\n"},
-        filtercase{"empty lists", "", "", "", header + entry + "};\n",
-                   header + a("Adaptec AHA-2940", "UNKNOWN") + "};\n"},
-        filtercase{"blanks inside the quotes", lists, "", "", header + e(" Adaptec AHA-2940") + "};\n",
-                   header + a(" Adaptec AHA-2940", "UNKNOWN") + "};\n"},
-        filtercase{"empty key", "| m\n", "", "", header + e("") + e("x") + "};\n",
-                   header + a("", "m") + a("x", "UNKNOWN") + "};\n"},
-        filtercase{"quotes inside the key", "a \"b\" c | m\n", "", "", header + e("a \"b\" c") + "};\n",
-                   header + a("a \"b\" c", "m") + "};\n"},
-        filtercase{"case matters", "adaptec aha-2940 | m\n", "", "", header + entry + "};\n",
-                   header + a("Adaptec AHA-2940", "UNKNOWN") + "};\n"},
+        filtercase{"one match", lists, "", "", openingline + entry + "};\n", openingline + annotated + "};\n"},
+        filtercase{"matches in table order", "X | s1\n", "X | e1 e2\n", "X | \"v 1\"\n", openingline + e("X") + "};\n",
+                   openingline + a("X", "s1") + a("X", "e1") + a("X", "e2") + a("X", "v 1") + "};\n"},
+        filtercase{"no match", lists, "", "", openingline + e("Nobody") + "};\n",
+                   openingline + a("Nobody", "UNKNOWN") + "};\n"},
+        filtercase{"empty lists", "", "", "", openingline + entry + "};\n",
+                   openingline + a("Adaptec AHA-2940", "UNKNOWN") + "};\n"},
+        filtercase{"blanks inside the quotes", lists, "", "", openingline + e(" Adaptec AHA-2940") + "};\n",
+                   openingline + a(" Adaptec AHA-2940", "UNKNOWN") + "};\n"},
+        filtercase{"empty key", "| m\n", "", "", openingline + e("") + e("x") + "};\n",
+                   openingline + a("", "m") + a("x", "UNKNOWN") + "};\n"},
+        filtercase{"quotes inside the key", "a \"b\" c | m\n", "", "", openingline + e("a \"b\" c") + "};\n",
+                   openingline + a("a \"b\" c", "m") + "};\n"},
+        filtercase{"case matters", "adaptec aha-2940 | m\n", "", "", openingline + entry + "};\n",
+                   openingline + a("Adaptec AHA-2940", "UNKNOWN") + "};\n"},
         filtercase{"last closing parenthesis", "Card (rev 2) | m\n", "", "",
-                   header + "(a) \"Card (rev 2)\" (b) c\n};\n", header + "(a) \"Card (rev 2)\" (b), ( \"m\" ) c\n};\n"},
-        filtercase{"parenthesis inside the key", "Card (2 | m\n", "", "", header + "{ \"Card (2\" } x)\n};\n",
-                   header + "{ \"Card (2\" } x), ( \"m\" )\n};\n"},
-        filtercase{"empty module", "X | \"\"\n", "", "", header + e("X") + "};\n", header + a("X", "") + "};\n"},
-        filtercase{"a name without modules", "K |\n", "", "", header + e("K") + "};\n",
-                   header + a("K", "UNKNOWN") + "};\n"},
-        filtercase{"modules as they stand", "X | a\\b \"c\\\"\n", "", "", header + e("X") + "};\n",
-                   header + a("X", "a\\b") + a("X", "c\\") + "};\n"},
+                   openingline + "(a) \"Card (rev 2)\" (b) c\n};\n",
+                   openingline + "(a) \"Card (rev 2)\" (b), ( \"m\" ) c\n};\n"},
+        filtercase{"parenthesis inside the key", "Card (2 | m\n", "", "", openingline + "{ \"Card (2\" } x)\n};\n",
+                   openingline + "{ \"Card (2\" } x), ( \"m\" )\n};\n"},
+        filtercase{"empty module", "X | \"\"\n", "", "", openingline + e("X") + "};\n",
+                   openingline + a("X", "") + "};\n"},
+        filtercase{"a name without modules", "K |\n", "", "", openingline + e("K") + "};\n",
+                   openingline + a("K", "UNKNOWN") + "};\n"},
+        filtercase{"modules as they stand", "X | a\\b \"c\\\"\n", "", "", openingline + e("X") + "};\n",
+                   openingline + a("X", "a\\b") + a("X", "c\\") + "};\n"},
         filtercase{"zero bytes in the region", std::string("C\0d | m\0d\n", 10), "", "",
-                   header + e(std::string("C\0d", 3)) + std::string("\0,\n", 3) + "};\n",
-                   header + a(std::string("C\0d", 3), std::string("m\0d", 3)) + std::string("\0\n", 2) + "};\n"},
-        filtercase{"CRLF entry line", lists, "", "", header + "N_(\"Adaptec AHA-2940\")},\r\n};\n",
-                   header + "N_(\"Adaptec AHA-2940\"), ( \"aic7xxx\" )},\r\n};\n"},
+                   openingline + e(std::string("C\0d", 3)) + std::string("\0,\n", 3) + "};\n",
+                   openingline + a(std::string("C\0d", 3), std::string("m\0d", 3)) + std::string("\0\n", 2) + "};\n"},
+        filtercase{"CRLF entry line", lists, "", "", openingline + "N_(\"Adaptec AHA-2940\")},\r\n};\n",
+                   openingline + "N_(\"Adaptec AHA-2940\"), ( \"aic7xxx\" )},\r\n};\n"},
         // lines the filter cannot annotate go out as they came
-        filtercase{"one double quote", lists, "", "", header + "{ 1, N_(\"Adaptec)},\nx\n",
-                   header + "{ 1, N_(\"Adaptec)},\nx\n"},
-        filtercase{"no closing parenthesis", lists, "", "", header + "{ \"Adaptec AHA-2940\" },\nx\n",
-                   header + "{ \"Adaptec AHA-2940\" },\nx\n"},
-        filtercase{"last line an entry", lists, "", "", header + entry, header + entry},
-        filtercase{"last line an entry without newline", lists, "", "", header + entry + entry.substr(0, 30),
-                   header + annotated + entry.substr(0, 30)},
+        filtercase{"one double quote", lists, "", "", openingline + "{ 1, N_(\"Adaptec)},\nx\n",
+                   openingline + "{ 1, N_(\"Adaptec)},\nx\n"},
+        filtercase{"no closing parenthesis", lists, "", "", openingline + "{ \"Adaptec AHA-2940\" },\nx\n",
+                   openingline + "{ \"Adaptec AHA-2940\" },\nx\n"},
+        filtercase{"last line an entry", lists, "", "", openingline + entry, openingline + entry},
+        filtercase{"last line an entry without newline", lists, "", "", openingline + entry + entry.substr(0, 30),
+                   openingline + annotated + entry.substr(0, 30)},
         // the comma rule
-        filtercase{"comma before the closing line", lists, "", "", header + "\t{ 0, },\n};\n",
-                   header + "\t{ 0, }\n};\n"},
-        filtercase{"entry keeps its comma", "X | a b\n", "", "", header + e("X") + "};\n",
-                   header + a("X", "a") + a("X", "b") + "};\n"},
-        filtercase{"comma not last", lists, "", "", header + "a, b\n};\n", header + "a, b\n};\n"},
-        filtercase{"comma then blank", lists, "", "", header + "a, \n};\n", header + "a, \n};\n"},
-        filtercase{"closing line with a blank", lists, "", "", header + "a,\n };\n", header + "a,\n };\n"},
-        filtercase{"closing line last, no newline", lists, "", "", header + "a,\n};", header + "a,\n};"},
-        filtercase{"comma only", lists, "", "", header + ",\n};\n", header + "\n};\n"},
-        filtercase{"no rule before the header", lists, "", "", "a,\n};\n" + header, "a,\n};\n" + header},
+        filtercase{"comma before the closing line", lists, "", "", openingline + "\t{ 0, },\n};\n",
+                   openingline + "\t{ 0, }\n};\n"},
+        filtercase{"entry keeps its comma", "X | a b\n", "", "", openingline + e("X") + "};\n",
+                   openingline + a("X", "a") + a("X", "b") + "};\n"},
+        filtercase{"comma not last", lists, "", "", openingline + "a, b\n};\n", openingline + "a, b\n};\n"},
+        filtercase{"comma then blank", lists, "", "", openingline + "a, \n};\n", openingline + "a, \n};\n"},
+        filtercase{"closing line with a blank", lists, "", "", openingline + "a,\n };\n", openingline + "a,\n };\n"},
+        filtercase{"closing line last, no newline", lists, "", "", openingline + "a,\n};", openingline + "a,\n};"},
+        filtercase{"comma only", lists, "", "", openingline + ",\n};\n", openingline + "\n};\n"},
+        filtercase{"no rule before the openingline", lists, "", "", "a,\n};\n" + openingline, "a,\n};\n" + openingline},
         filtercase{"closing line unchanged, region goes on", lists, "", "",
-                   header + "a,\n};\n};\n" + entry + "struct x[] = {\n" + entry + "b,\n};\n",
-                   header + "a\n};\n};\n" + annotated + "struct x[] = {\n" + annotated + "b\n};\n"},
-        filtercase{"header twice", lists, "", "", header + entry + header + entry + "};\n",
-                   header + annotated + header + annotated + "};\n"}),
+                   openingline + "a,\n};\n};\n" + entry + "struct x[] = {\n" + entry + "b,\n};\n",
+                   openingline + "a\n};\n};\n" + annotated + "struct x[] = {\n" + annotated + "b\n};\n"},
+        filtercase{"openingline twice", lists, "", "", openingline + entry + openingline + entry + "};\n",
+                   openingline + annotated + openingline + annotated + "};\n"}),
     rowname());
 
 TEST(annotate, longlines)
@@ -143,8 +148,8 @@ TEST(annotate, longlines)
     const std::string filler(200000, ',');
     const std::string line = "{ N_(\"" + name + "\")}" + filler + "\n";
     const std::string plain(500000, 'x');
-    const std::string out = run(header + plain + "\n" + line + plain, name + " | mod\n");
-    EXPECT_EQ(out, header + plain + "\n" + "{ N_(\"" + name + "\"), ( \"mod\" )}" + filler + "\n" + plain);
+    const std::string out = run(openingline + plain + "\n" + line + plain, name + " | mod\n");
+    EXPECT_EQ(out, openingline + plain + "\n" + "{ N_(\"" + name + "\"), ( \"mod\" )}" + filler + "\n" + plain);
 }
 
 TEST(annotate, shortpieces)
@@ -153,8 +158,8 @@ TEST(annotate, shortpieces)
     // that a piece copied one byte off or cut short shows.
     const std::string bytes = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string list;
-    std::string in = header;
-    std::string want = header;
+    std::string in = openingline;
+    std::string want = openingline;
     for (std::size_t m = 0; m <= 20; ++m) {
         const std::string name = "Card " + std::to_string(m);
         const std::string module = bytes.substr(0, m);
@@ -170,8 +175,8 @@ TEST(annotate, shortpieces)
 
 TEST(annotate, manylines)
 {
-    std::string in = header;
-    std::string want = header;
+    std::string in = openingline;
+    std::string want = openingline;
     for (int i = 0; i < 50000; ++i) {
         const std::string n = std::to_string(i % 10);
         in += "{ " + std::to_string(i) + ", N_(\"card" + n + "\")},\n";

@@ -64,12 +64,12 @@ inline std::string filelimit(std::uintmax_t bytes)
 }
 
 // The line that opens a table, with its newline.
-inline const std::string header = "struct pci_module_map scsi_pci_ids[] = {\n";
+inline const std::string openingline = "struct pci_module_map scsi_pci_ids[] = {\n";
 
 // That line with another end instead of its newline.
-inline std::string headerwith(std::string_view end)
+inline std::string openingwith(std::string_view end)
 {
-    return header.substr(0, header.size() - 1).append(end);
+    return openingline.substr(0, openingline.size() - 1).append(end);
 }
 
 // Names a row of a parameterised test after what it checks: its what, with

@@ -15,7 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 
-inline const std::string table = header + "\t{ 1, N_(\"Card\")},\n\t{ 2, N_(\"Other\")},\n};\n";
+inline const std::string table = openingline + "\t{ 1, N_(\"Card\")},\n\t{ 2, N_(\"Other\")},\n};\n";
 
 // A row of an end-to-end table: shell text, run in the test's folder with
 // PROG for the program, and the status and standard error it must give.

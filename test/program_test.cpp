@@ -19,7 +19,7 @@ TEST_F(program, annotates)
     const result r = run("PROG some arguments -x <in >out");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, header + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"et\" )},\n" +
+    EXPECT_EQ(r.out, openingline + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"et\" )},\n" +
                          "\t{ 1, N_(\"Card\"), ( \"vi\" )},\n\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
 }
 
@@ -31,7 +31,8 @@ TEST_F(program, emptylists)
     const result r = run();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, header + "\t{ 1, N_(\"Card\"), ( \"UNKNOWN\" )},\n\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
+    EXPECT_EQ(r.out,
+              openingline + "\t{ 1, N_(\"Card\"), ( \"UNKNOWN\" )},\n\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
 }
 
 TEST_F(program, listfromapipe)
@@ -45,7 +46,7 @@ TEST_F(program, listfromapipe)
     const result r = pipedlist("cat list");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, header + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"first\" )},\n" +
+    EXPECT_EQ(r.out, openingline + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"first\" )},\n" +
                          "\t{ 1, N_(\"Card\"), ( \"last\" )},\n\t{ 1, N_(\"Card\"), ( \"vi\" )},\n" +
                          "\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
 }
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An input whose output is of several megabytes, so that a reader that
 // stops early leaves the program writing. The rows that read it give its
 // size.
-const std::string big = header + std::string(6 << 20, 'x') + "\n";
+const std::string big = openingline + std::string(6 << 20, 'x') + "\n";
 
 class faults : public scenes {};
 
@@ -147,7 +148,7 @@ protected:
     // read back.
     std::string bigtable() const
     {
-        std::string t = header;
+        std::string t = openingline;
         for (int i = 0; i < 20000; ++i)
             t += "\t{ " + std::to_string(i) + ", N_(\"Card\")},\n";
         return t + "};\n";
@@ -199,11 +200,11 @@ TEST_P(lists, annotate)
     put("map-scsi.lst", c.scsi);
     put("map-eth.lst", "");
     put("map-video.lst", "");
-    put("in", header + "{ N_(\"" + c.key + "\") },\n};\n");
+    put("in", openingline + "{ N_(\"" + c.key + "\") },\n};\n");
     const result r = run();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, header + "{ N_(\"" + c.key + "\"), ( \"" + c.module + "\" ) },\n};\n") << c.what;
+    EXPECT_EQ(r.out, openingline + "{ N_(\"" + c.key + "\"), ( \"" + c.module + "\" ) },\n};\n") << c.what;
 }
 
 const std::string longname(1 << 20, 'N');
@@ -265,7 +266,7 @@ TEST_P(hugeline, passes)
     // in and want: the line of 64 MiB, and a few bytes around it
     const std::string why = filelimit((std::uintmax_t{64} << 20) + 1024);
     SKIP_IF_MISSING(!why.empty(), why);
-    put("head", c.opened ? header : "");
+    put("head", c.opened ? openingline : "");
     const std::string make = std::string("head -c 67108864 /dev/zero | tr '\\0' x >line; ") + "{ cat head; printf '" +
                              c.before + "'; cat line; printf '" + c.after + "'; } >in; { cat head; printf '" +
                              c.before + "'; cat line; printf '" + c.annotated + "'; } >want; ";
