@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <malloc.h>
 #include <new>
@@ -85,7 +86,9 @@ TEST(setaside, keptthroughafailurethatcanbedonewithout)
     const std::size_t before = inuse();
     {
         const withoutreserve optional;
-        EXPECT_THROW(static_cast<void>(std::vector<char>(std::vector<char>().max_size() / 2)), std::bad_alloc);
+        // (a call of operator new, which no compiler may leave out as it may
+        // a new-expression whose memory is never used)
+        EXPECT_THROW(::operator delete(::operator new (std::size_t{1} << 62)), std::bad_alloc);
     }
     EXPECT_EQ(inuse(), before);
     const std::new_handler handler = std::get_new_handler();
