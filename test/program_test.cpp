@@ -112,13 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
               128 + 13, "", big.size()},
         scene{"reader gone after a line", ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)",
               128 + 13, "", big.size()},
-        // past the file-size limit, as past the reader's going away
+        // past the file-size limit, as past the reader's going away (a limit
+        // of 1 MiB, which coverage counters written at exit stay under)
         // (the shell's own word on the signal goes to /dev/null, the
         // program's to standard error)
         scene{"output past the file-size limit",
-              "{ ulimit -f 1; (exec PROG <big >out 2>progerr); s=$?; cat progerr >&3; exit $s; } 3>&2 2>/dev/null",
+              "{ ulimit -f 2048; (exec PROG <big >out 2>progerr); s=$?; cat progerr >&3; exit $s; } 3>&2 2>/dev/null",
               128 + 25, "", big.size()},
-        scene{"output past the file-size limit, SIGXFSZ ignored", "trap '' XFSZ; ulimit -f 1; PROG <big >out", 1,
+        scene{"output past the file-size limit, SIGXFSZ ignored", "trap '' XFSZ; ulimit -f 2048; PROG <big >out", 1,
               "Cant write output: File too large\n", big.size()}),
     rowname());
 
