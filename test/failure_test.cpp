@@ -87,8 +87,10 @@ TEST(setaside, keptthroughafailurethatcanbedonewithout)
     {
         const withoutreserve optional;
         // (a call of operator new, which no compiler may leave out as it may
-        // a new-expression whose memory is never used)
-        EXPECT_THROW(::operator delete(::operator new (std::size_t{1} << 62)), std::bad_alloc);
+        // a new-expression whose memory is never used, for more than any
+        // address space holds)
+        const volatile std::size_t toomuch = SIZE_MAX;
+        EXPECT_THROW(::operator delete(::operator new (toomuch)), std::bad_alloc);
     }
     EXPECT_EQ(inuse(), before);
     const std::new_handler handler = std::get_new_handler();
