@@ -3,15 +3,19 @@
 ledger measures each part: the program without a part against the program
 with it.
 
-usage: compare.py ROUNDS BASE OTHER... [--cases loading,real,t1] [--rusage PROG] [--busy]
+usage: compare.py ROUNDS BASE OTHER... [--cases loading,real,t1,...] [--rusage PROG] [--busy]
 
 For each case and program it prints the instructions (callgrind) and the
 minor faults, and for each OTHER the median of the per-round ratios of CPU
-time (user+sys of the child) OTHER / BASE, with its quartiles. Each round
+time (user+sys of the child) OTHER / BASE, with its quartiles, and of wall
+time, which is what a second thread gains. Each round
 runs every program once on each case, in an order shuffled each round.
 The cases are those of bench/run.sh, whose data it expects in bench/data:
 loading (the large lists and a one-line table), real (the 300 KB table with
-the small lists) and t1 (the 30 MB table with the small lists). With --busy
+the small lists), t1 (the 30 MB table with the small lists), crafted and
+ordinary (names crafted against a known secret, and as many ordinary ones)
+and the shapes that make loading slow where a part is missing: longname,
+emptymodules and longnames. With --busy
 a process spins on the machine throughout.
 """
 import argparse
@@ -35,7 +39,9 @@ def main():
     a = ap.parse_args()
     measure.RUSAGE = os.path.abspath(a.rusage)
     data = os.path.join(HERE, "data")
-    known = {"loading": ("one.c", "large"), "real": ("table-300k.c", "small"), "t1": ("table.c", "small")}
+    known = {"loading": ("one.c", "large"), "real": ("table-300k.c", "small"), "t1": ("table.c", "small"),
+             "crafted": ("one.c", "crafted"), "ordinary": ("one.c", "ordinary")}
+    known.update({s: ("one.c", os.path.join("shapes", s)) for s in ("longname", "emptymodules", "longnames")})
     cases = {c: known[c] for c in a.cases.split(",")}
     progs = [os.path.abspath(p) for p in a.programs]
     out = os.path.join(data, "compare-out")
@@ -65,9 +71,10 @@ def main():
         for p, name in zip(progs, a.programs):
             r = [x["cpu"] / y["cpu"] for x, y in zip(got[(c, p)], base)]
             q = statistics.quantiles(r, n=4)
-            print("  %-40s %12d instructions %6d faults  CPU %.2f ms, ratio %.3f (quartiles %.3f-%.3f)" % (
+            w = statistics.median(x["wall"] / y["wall"] for x, y in zip(got[(c, p)], base))
+            print("  %-40s %12d instructions %6d faults  CPU %.2f ms, ratio %.3f (quartiles %.3f-%.3f), wall ratio %.3f" % (
                 name, counts[(c, p)], statistics.median(x["faults"] for x in got[(c, p)]),
-                statistics.median(x["cpu"] for x in got[(c, p)]) * 1000, statistics.median(r), q[0], q[2]))
+                statistics.median(x["cpu"] for x in got[(c, p)]) * 1000, statistics.median(r), q[0], q[2], w))
 
 
 if __name__ == "__main__":
