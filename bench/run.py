@@ -16,6 +16,7 @@ throughout, as another job would.
 import argparse
 import os
 import random
+import re
 import statistics
 import subprocess
 
@@ -83,9 +84,10 @@ def main():
     def ratio(k, base):
         return statistics.median(x["cpu"] / y["cpu"] for x, y in zip(got[k], got[base]))
 
-    # The large lists' records: a module each, and their modules are plain
-    # words.
-    pairs = sum(len(line.rpartition(b"|")[2].split()) for l in ("scsi", "eth", "video")
+    # The large lists' records, one a module: a module is a word, or quoted
+    # text that may hold blanks.
+    module = re.compile(rb'"[^"]*"|[^\s"]+')
+    pairs = sum(len(module.findall(line.rpartition(b"|")[2])) for l in ("scsi", "eth", "video")
                 for line in open(os.path.join(large, "map-%s.lst" % l), "rb") if b"|" in line)
     print("%d rounds%s; real size %d KB in, %d KB out; 30 MB table %.1f MB out; large lists %d records" % (
         a.rounds, ", second core busy" if a.busy else "", os.path.getsize(real) // 1000,
