@@ -30,6 +30,10 @@ TEST_P(readtest, lines)
     for (std::size_t bufsize = 0; bufsize <= c.in.size() + 1; ++bufsize) {
         const tempfile f(c.in);
         linereader r(f.fd(), bufsize);
+        // Before the first line both are empty (sizes compared, so that a
+        // view past the buffer is not printed).
+        EXPECT_EQ(r.cur().size(), 0U) << "buffers of " << bufsize;
+        EXPECT_EQ(r.next().size(), 0U) << "buffers of " << bufsize;
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             ASSERT_TRUE(r.advance()) << "line " << i << ", buffers of " << bufsize;
             EXPECT_EQ(r.cur(), i == 0 ? "" : c.lines[i - 1]) << "line " << i << ", buffers of " << bufsize;

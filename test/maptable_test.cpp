@@ -113,8 +113,28 @@ TEST(maptable, everybytecounts)
             std::string other = key;
             other[i] = '#';
             EXPECT_NE(t.hash(other), h) << "length " << n << ", byte " << i;
+            // and every bit of it, the highest too
+            for (int bit = 0; bit < 8; ++bit) {
+                other[i] = static_cast<char>(key[i] ^ (1 << bit));
+                EXPECT_NE(t.hash(other), h) << "length " << n << ", byte " << i << ", bit " << bit;
+            }
         }
     }
+}
+
+TEST(maptable, scannedcountsthebytes)
+{
+    // The count that keeps loading linear is exact: each name hashed once
+    // as it is added, and compared once as the index is built; a lookup
+    // hashes its key.
+    maptable t;
+    EXPECT_EQ(t.scanned(), 0U);
+    readmap(t, "A | a b\nBB | c\n");
+    EXPECT_EQ(t.scanned(), 3U) << "the names hashed";
+    t.index();
+    EXPECT_EQ(t.scanned(), 6U) << "and compared";
+    t.find("CCCC");
+    EXPECT_EQ(t.scanned(), 10U) << "and a key looked up";
 }
 
 TEST(maptable, sharedslot)

@@ -91,7 +91,8 @@ TEST_P(writetest, writes)
     }
     // A reader that has gone is a failed write, not the end of the program.
     const auto pipe = std::signal(SIGPIPE, SIG_IGN);
-    for (const std::size_t bufsize : {1, 7, 4096, 65536}) {
+    // A size of 0 is taken as 1: a buffer of none would never grow.
+    for (const std::size_t bufsize : {0, 1, 7, 4096, 65536}) {
         const tempfile f;
         int fd = -1;
         std::thread reader;

@@ -1,0 +1,62 @@
+#include "bigalloc.h"
+
+#include "helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <malloc.h>
+
+namespace {
+
+using rows::PrintTo;
+
+// What freeblock gives back is what bigblock took, for blocks below the
+// huge page, at it and past it: a block not freed, the lists' texts and
+// the table's arrays as they grow, would keep memory to the end of the
+// run. The sanitizers' allocators do not count the heap as the C
+// library's does, and report a leak themselves, so this runs without them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+std::size_t inuse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // the heap's chunks and the mapped ones
+}
+
+struct blockcase {
+    const char* what;
+    std::size_t n;
+    std::size_t size;
+};
+
+class blocktest : public testing::TestWithParam<blockcase> {};
+
+TEST_P(blocktest, givenback)
+{
+    const blockcase& c = GetParam();
+    // (measured first and checked after, so that nothing the checks
+    // allocate counts)
+    const std::size_t before = inuse();
+    void* p = bigblock(c.n, c.size);
+    std::memset(p, 'x', c.n * c.size);  // the whole block is there to write
+    const std::size_t taken = inuse() - before;
+    freeblock(p, c.n, c.size);
+    const std::size_t after = inuse();
+    EXPECT_GE(taken, c.n * c.size) << "bytes taken";
+    EXPECT_EQ(after, before) << "bytes kept after the block was freed";
+}
+
+constexpr std::size_t hugepage = std::size_t{2} << 20;
+
+// (blocks of a few KiB at the least: the C library keeps smaller ones, freed,
+// in caches that count as in use)
+INSTANTIATE_TEST_SUITE_P(all, blocktest,
+                         testing::Values(blockcase{"a few KiB", 5000, 1}, blockcase{"records", 200, 32},
+                                         blockcase{"a byte below the huge page", hugepage - 1, 1},
+                                         blockcase{"the huge page", hugepage / 8, 8},
+                                         blockcase{"past the huge page", 3 * hugepage / 8 + 1, 8}),
+                         rowname());
+#endif
+
+}  // namespace
