@@ -134,15 +134,9 @@ void maptable::index()
     chain.resize(n);
 
     // Each record goes to the front of its name's chain, so the records are
-    // taken last first. The slots of the names some records ahead are
-    // fetched while the current one goes in, so that with many names the
-    // waits for memory overlap.
-    constexpr std::size_t ahead = 16;
-    const std::size_t mask = size - 1;
+    // taken last first.
     std::size_t at = 0;  // the slot of the record after i
     for (std::size_t i = n; i-- > 0;) {
-        if (i >= ahead)
-            __builtin_prefetch(&slots[hashes[i - ahead] & mask]);
         const std::string_view name = recs[i].name;
         // The records of one line share their name's text, and so its slot.
         if (i + 1 == n || !sameaddress(name, recs[i + 1].name)) {

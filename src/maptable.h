@@ -75,7 +75,7 @@ private:
 
     std::uint64_t secret[3] = {};
     bigvector<mapping> recs;
-    bigvector<std::uint64_t> hashes;  // of each record's name
+    bigvector<std::uint64_t> hashes;  // of each record's name, made as it is added, while the name is in cache
     bigvector<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
     bigvector<recno> chain;  // of each record, the next one of its name
     std::deque<text> texts;
