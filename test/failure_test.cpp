@@ -90,7 +90,7 @@ TEST(setaside, keptthroughafailurethatcanbedonewithout)
         // a new-expression whose memory is never used, for more than any
         // address space holds)
         const volatile std::size_t toomuch = SIZE_MAX;
-        EXPECT_THROW(::operator delete(::operator new (toomuch)), std::bad_alloc);
+        EXPECT_THROW(::operator delete(::operator new(toomuch)), std::bad_alloc);
     }
     EXPECT_EQ(inuse(), before);
     const std::new_handler handler = std::get_new_handler();
