@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <malloc.h>
 
 namespace {
 
@@ -18,12 +17,6 @@ using rows::PrintTo;
 // run. The sanitizers' allocators do not count the heap as the C
 // library's does, and report a leak themselves, so this runs without them.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-std::size_t inuse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;  // the heap's chunks and the mapped ones
-}
-
 struct blockcase {
     const char* what;
     std::size_t n;
@@ -37,12 +30,12 @@ TEST_P(blocktest, givenback)
     const blockcase& c = GetParam();
     // (measured first and checked after, so that nothing the checks
     // allocate counts)
-    const std::size_t before = inuse();
+    const std::size_t before = heapinuse();
     void* p = bigblock(c.n, c.size);
     std::memset(p, 'x', c.n * c.size);  // the whole block is there to write
-    const std::size_t taken = inuse() - before;
+    const std::size_t taken = heapinuse() - before;
     freeblock(p, c.n, c.size);
-    const std::size_t after = inuse();
+    const std::size_t after = heapinuse();
     EXPECT_GE(taken, c.n * c.size) << "bytes taken";
     EXPECT_EQ(after, before) << "bytes kept after the block was freed";
 }

@@ -1,6 +1,7 @@
 // What the tests share: the opening line of a table, names and printing for
 // rows of tables of cases, temporary files and folders, the message of a
-// failure, and the one way a test is skipped.
+// failure, the memory the C library has given out, and the one way a test
+// is skipped.
 #pragma once
 
 #include "failure.h"
@@ -8,15 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
+
+// The bytes the C library's allocator has given out and not taken back: its
+// heap's chunks and the blocks it mapped. The sanitizers' allocators keep a
+// count of their own, which this does not see.
+inline std::size_t heapinuse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 // Whether a skip is a failure: PCIANNOTATE_STRICT=1, which CI sets. There
 // everything the tests need is at hand, so a skip could only hide a test
