@@ -63,21 +63,28 @@ INSTANTIATE_TEST_SUITE_P(
 // failure the run can do without leaves it kept. The sanitizers' allocators
 // do not count the heap as the C library's does, so these run without them.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Runs the new handler, as a failed allocation would: the bytes it gives
+// back, none when there is no handler.
+std::size_t runhandler()
+{
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr)
+        return 0;
+    const std::size_t before = heapinuse();
+    handler();
+    return before - heapinuse();
+}
+
 TEST(setaside, givenbackatthefirstfailure)
 {
     ASSERT_TRUE(setaside());
-    const std::new_handler handler = std::get_new_handler();
-    ASSERT_NE(handler, nullptr);
-    const std::size_t before = heapinuse();
-    handler();
-    EXPECT_GE(before - heapinuse(), 16384U) << "bytes given back";
+    EXPECT_GE(runhandler(), 16384U) << "bytes given back";
     EXPECT_EQ(std::get_new_handler(), nullptr);
 }
 
 TEST(setaside, keptthroughafailurethatcanbedonewithout)
 {
     ASSERT_TRUE(setaside());
-    const std::size_t before = heapinuse();
     {
         const withoutreserve optional;
         // (a call of operator new, which no compiler may leave out as it may
@@ -86,10 +93,7 @@ TEST(setaside, keptthroughafailurethatcanbedonewithout)
         const volatile std::size_t toomuch = SIZE_MAX;
         EXPECT_THROW(::operator delete(::operator new(toomuch)), std::bad_alloc);
     }
-    EXPECT_EQ(heapinuse(), before);
-    const std::new_handler handler = std::get_new_handler();
-    ASSERT_NE(handler, nullptr);
-    handler();  // as a later failure would
+    EXPECT_GE(runhandler(), 16384U) << "bytes still set aside, given back at a later failure";
 }
 #endif
 
