@@ -8,13 +8,13 @@ usage: compare.py ROUNDS BASE OTHER... [--cases loading,real,t1,...] [--rusage P
 For each case and program it prints the instructions (callgrind) and the
 minor faults, and for each OTHER the median of the per-round ratios of CPU
 time (user+sys of the child) OTHER / BASE, with its quartiles, and of wall
-time, which is what a second thread gains. Each round runs every program
-once on each case, in an order shuffled each round. The cases are those of
-bench/run.sh, whose data it expects in bench/data: loading (the large lists
-and a one-line table), real (the 300 KB table with the small lists), t1
-(the 30 MB table with the small lists), crafted and ordinary (names crafted
-against a known secret, and as many ordinary ones) and the shapes that make
-loading slow where a part is missing: longname, emptymodules and longnames.
+time. Each round runs every program once on each case, in an order
+shuffled each round. The cases are those of bench/run.sh, whose data it
+expects in bench/data: loading (the large lists and a one-line table),
+real (the 300 KB table with the small lists), t1 (the 30 MB table with the
+small lists), crafted and ordinary (names crafted against a known secret,
+and as many ordinary ones) and the shapes that make loading slow where a
+part is missing: longname, emptymodules and longnames.
 With --busy a process spins on the machine throughout.
 """
 import argparse

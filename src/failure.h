@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -48,20 +47,6 @@ struct failure : std::runtime_error {
 // start-up. The first allocation that fails gives it back. False when there
 // is not even that much.
 bool setaside();
-
-// For an allocation the run can do without: while one lives, a failed
-// allocation throws at once and leaves what setaside() kept for the failure
-// that ends the run.
-class withoutreserve {
-public:
-    withoutreserve() : saved(std::set_new_handler(nullptr)) {}
-    ~withoutreserve() { std::set_new_handler(saved); }
-    withoutreserve(const withoutreserve&) = delete;
-    withoutreserve& operator=(const withoutreserve&) = delete;
-
-private:
-    std::new_handler saved;
-};
 
 // Writes the one message for the exception being handled, with its newline:
 // a failure's own text, that memory ran out, or else what the exception

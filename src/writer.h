@@ -1,5 +1,5 @@
 // Buffered output to a descriptor, every write checked. The buffer grows with
-// the output, and once it is large a second thread writes it.
+// the output.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,6 @@ public:
     explicit writer(int fd, std::size_t bufsize = 65536);
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
-    ~writer();
 
     // Throws failure when the output cannot be written.
     void put(std::string_view s)
@@ -51,22 +50,15 @@ public:
     // systems report a failed write.
     void close();
 
-    // For tests: whether a second thread writes the output.
-    bool threaded() const { return helper != nullptr; }
+    // For tests: the size the buffer has grown to.
+    std::size_t buffersize() const { return size; }
 
 private:
-    struct worker;  // the second thread, and what it shares with this one
-
     void putfull(std::string_view s);
-    void startthread();
-    void handover();
-    void wait();
 
     int fd;
     std::size_t size;
     std::unique_ptr<char[]> buf;
-    std::unique_ptr<char[]> spare;  // the thread's buffer while the filter fills buf
     std::size_t len = 0;
-    std::size_t total = 0;  // bytes written or given to the thread
-    std::unique_ptr<worker> helper;
+    std::size_t total = 0;  // bytes written
 };

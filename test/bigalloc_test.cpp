@@ -14,9 +14,9 @@ using rows::PrintTo;
 // What freeblock gives back is what bigblock took, for blocks below the
 // huge page, at it and past it: a block not freed, the lists' texts and
 // the table's arrays as they grow, would keep memory to the end of the
-// run. The sanitizers' allocators do not count the heap as the C
-// library's does, and report a leak themselves, so this runs without them.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// run. The sanitizer's allocator does not count the heap as the C
+// library's does, and reports a leak itself, so this runs without it.
+#if !defined(__SANITIZE_ADDRESS__)
 struct blockcase {
     const char* what;
     std::size_t n;

@@ -59,10 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What setaside() keeps is given back at the first failed allocation, so
 // that operator new, which runs the handler and tries again, can make the
-// exception that tells of it; the failure after that throws at once. A
-// failure the run can do without leaves it kept. The sanitizers' allocators
-// do not count the heap as the C library's does, so these run without them.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// exception that tells of it; the failure after that throws at once. The
+// sanitizer's allocator does not count the heap as the C library's does, so
+// this runs without it.
+#if !defined(__SANITIZE_ADDRESS__)
 // Runs the new handler, as a failed allocation would: the bytes it gives
 // back, none when there is no handler.
 std::size_t runhandler()
@@ -80,20 +80,6 @@ TEST(setaside, givenbackatthefirstfailure)
     ASSERT_TRUE(setaside());
     EXPECT_GE(runhandler(), 16384U) << "bytes given back";
     EXPECT_EQ(std::get_new_handler(), nullptr);
-}
-
-TEST(setaside, keptthroughafailurethatcanbedonewithout)
-{
-    ASSERT_TRUE(setaside());
-    {
-        const withoutreserve optional;
-        // (a call of operator new, which no compiler may leave out as it may
-        // a new-expression whose memory is never used, for more than any
-        // address space holds)
-        const volatile std::size_t toomuch = SIZE_MAX;
-        EXPECT_THROW(::operator delete(::operator new(toomuch)), std::bad_alloc);
-    }
-    EXPECT_GE(runhandler(), 16384U) << "bytes still set aside, given back at a later failure";
 }
 #endif
 

@@ -32,8 +32,8 @@ struct writecase {
     std::size_t first;  // bytes of pieces(first) before the pieces
     std::vector<std::string> pieces;
     target to;
-    const char* err;      // empty when the output is written and closed
-    bool thread = false;  // a second thread writes by the end
+    const char* err;     // empty when the output is written and closed
+    bool grown = false;  // the buffer is at its largest by the end
 };
 
 // n bytes in pieces of every length from 0 to 999, each byte telling where
@@ -111,7 +111,7 @@ TEST_P(writetest, writes)
             writer w(fd, bufsize);
             for (const std::string& p : all)
                 w.put(p);
-            EXPECT_EQ(w.threaded(), c.thread) << "buffers of " << bufsize;
+            EXPECT_EQ(w.buffersize() >= 512 * 1024, c.grown) << "buffers of " << bufsize;
             w.close();
         });
         EXPECT_EQ(err, c.err) << "buffers of " << bufsize;
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         writecase{"nothing", 0, {}, target::file, ""},
         writecase{"short pieces", 0, {"a", "bc", "", "def", "\n"}, target::file, ""},
         writecase{"a piece larger than the buffer", 0, {"ab", std::string(100000, 'x'), "cd"}, target::file, ""},
-        // the buffer grows, and then a second thread writes
+        // the buffer grows to its largest
         writecase{"long output", std::size_t{12} << 20, {}, target::file, "", true},
         writecase{"pieces larger than the full buffer",
                   std::size_t{8} << 20,
@@ -139,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                   target::file,
                   "",
                   true},
-        // a byte in the buffer, then a piece larger than it: the thread
-        // writes the byte before the piece is written past it
+        // a byte in the buffer, then a piece larger than it: the byte is
+        // written before the piece is written past it
         writecase{"a byte, then a piece larger than the buffer", std::size_t{8} << 20, bytethenpiece(), target::file,
                   "", true},
         // failures
@@ -150,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   target::full,
                   "Cant write output: No space left on device"},
-        writecase{
-            "a write failed in the thread", std::size_t{16} << 20, {}, target::gone, "Cant write output: Broken pipe"},
+        writecase{"a reader that leaves", std::size_t{16} << 20, {}, target::gone, "Cant write output: Broken pipe"},
         writecase{"no descriptor", 0, {"x"}, target::closed, "Cant write output: Bad file descriptor"},
         writecase{"a failed close", 0, {}, target::closed, "Cant write output: Bad file descriptor"}),
     rowname());
@@ -197,8 +196,9 @@ TEST_P(datagram, earlyfailure)
 
 INSTANTIATE_TEST_SUITE_P(all, datagram,
                          testing::Values(datagramcase{"written in turn", 65536, 300000, 256 * 1024},
-                                         // only the full buffers of 512 KiB that the thread writes fail
-                                         datagramcase{"written by the thread", 200000, std::size_t{16} << 20, 65536}),
+                                         // only the buffers of 512 KiB, once grown, fail
+                                         datagramcase{"written a grown buffer at a time", 200000, std::size_t{16} << 20,
+                                                      65536}),
                          rowname());
 
 }  // namespace
