@@ -18,7 +18,8 @@ void putannotated(writer& out, std::string_view cur, std::size_t lastparen, std:
 {
     constexpr std::string_view open = ", ( \"";
     constexpr std::string_view close = "\" )";
-    out.put(cur.substr(0, lastparen + 1), open, mapped, close, cur.substr(lastparen + 1));
+    const std::size_t cut = lastparen + 1;
+    out.put({cur.data(), cut}, open, mapped, close, std::string_view(cur.data() + cut, cur.size() - cut));
 }
 
 // The position of the last c in s, or npos.
@@ -40,7 +41,7 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
         out.put(cur);
         return;
     }
-    const std::string_view key = cur.substr(firstquote + 1, lastquote - firstquote - 1);
+    const std::string_view key(cur.data() + firstquote + 1, lastquote - firstquote - 1);
     bool first = true;
     for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
         putannotated(out, cur, lastparen, t.records()[i].module);
@@ -71,10 +72,10 @@ void annotate(linereader& in, writer& out, const maptable& t)
                     putentry(out, cur, firstquote, t);
                     continue;
                 }
-                if (next == closingline && cur.ends_with(",\n")) {
+                if (next == closingline && cur.size() >= 2 && cur[cur.size() - 2] == ',' && cur.back() == '\n') {
                     // A line without a quote right before the closing line
                     // loses its trailing comma; entry lines keep theirs.
-                    out.put(cur.substr(0, cur.size() - 2));
+                    out.put({cur.data(), cur.size() - 2});
                     out.put("\n");
                     continue;
                 }

@@ -1,46 +1,29 @@
 #include "failure.h"
 
 #include <cstdlib>
-#include <exception>
-#include <new>
+#include <cstring>
+#include <sys/uio.h>
+#include <unistd.h>
 
-namespace {
-
-void* keptaside = nullptr;
-
-// The new handler: frees what was set aside, so that the exception about to
-// be thrown can be made, and lets the next failure throw.
-void giveback()
+void fail(const char* what, const char* reason)
 {
-    std::free(keptaside);
-    keptaside = nullptr;
-    std::set_new_handler(nullptr);
-}
-
-}  // namespace
-
-bool setaside()
-{
-    keptaside = std::malloc(16384);
-    if (keptaside == nullptr)
-        return false;
-    std::set_new_handler(giveback);
-    return true;
-}
-
-void report(std::FILE* to)
-{
-    try {
-        throw;  // the exception being handled, again, without a copy
-    } catch (const failure& f) {
-        std::fprintf(to, "%s\n", f.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(to, "%s\n", message::nomemory);
-    } catch (const std::length_error&) {  // a buffer larger than any allocation
-        std::fprintf(to, "%s\n", message::nomemory);
-    } catch (const std::exception& x) {
-        std::fprintf(to, "%s: %s\n", message::other, x.what());
-    } catch (...) {
-        std::fprintf(to, "%s: %s\n", message::other, message::unknown);
+    const auto piece = [](const char* s) { return iovec{const_cast<char*>(s), std::strlen(s)}; };
+    iovec v[4];
+    int n = 0;
+    v[n++] = piece(what);
+    if (reason != nullptr) {
+        v[n++] = piece(": ");
+        v[n++] = piece(reason);
     }
+    v[n++] = piece("\n");
+    // One call, so that the message comes whole; if it fails, there is no one
+    // left to tell.
+    if (::writev(STDERR_FILENO, v, n) < 0) {
+    }
+    std::exit(1);
+}
+
+void syserror(const char* what, int error)
+{
+    fail(what, std::strerror(error));
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 linereader::linereader(int fd, std::size_t bufsize) : fd(fd), size(bufsize > 0 ? bufsize : 1), buf(new char[size]) {}
 
@@ -45,7 +44,7 @@ void linereader::fill()
     }
     if (end == size) {  // next and the line after it fill the buffer
         if (size > SIZE_MAX / 2)
-            throw std::bad_alloc();  // a line longer than half the address space
+            fail(message::nomemory);  // a line longer than half the address space
         std::unique_ptr<char[]> more(new char[2 * size]);
         std::memcpy(more.get(), buf.get(), end);
         buf.swap(more);

@@ -15,7 +15,7 @@ public:
 
     // Moves on by a line: next becomes cur, and the line after it next.
     // False at the end of the input; cur is then empty, and next still the
-    // last line. Throws failure when the input cannot be read.
+    // last line. Input that cannot be read ends the run.
     bool advance();
 
     // Each line with its newline; the last line of the input may lack it.

@@ -1,6 +1,7 @@
 // pciannotate: annotates a table of PCI device identifiers, read on standard
 // input, with the kernel modules that three mapping lists give for each
-// device description.
+// device description. Every failure ends the run from failure.cpp, with its
+// message and status 1.
 #include "annotate.h"
 #include "failure.h"
 #include "fdio.h"
@@ -9,36 +10,17 @@
 #include "startup.h"
 #include "writer.h"
 
-#include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-void run()
+int main()
 {
     maptable table;
     loadlists(table);
     if (inputisoutput(STDIN_FILENO, STDOUT_FILENO))
-        fail(message::cantread, message::inputisoutput);
+        fail(message::cantread, message::sameinput);
     linereader in(STDIN_FILENO);
     writer out(STDOUT_FILENO);
     annotate(in, out, table);
     out.close();
-}
-
-}  // namespace
-
-int main()
-{
-    if (!setaside()) {
-        std::fprintf(stderr, "%s\n", message::nomemory);
-        return 1;
-    }
-    try {
-        run();
-        return 0;
-    } catch (...) {
-        report(stderr);
-        return 1;
-    }
+    return 0;
 }

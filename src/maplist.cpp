@@ -1,6 +1,7 @@
 #include "maplist.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -10,6 +11,8 @@ namespace {
 // modules make no record; an empty quoted module does.
 void addmodules(maptable& t, std::string_view name, std::string_view list)
 {
+    // The text from a up to b.
+    const auto part = [&](std::size_t a, std::size_t b) { return std::string_view(list.data() + a, b - a); };
     std::size_t n = 0;
     while (n < list.size()) {
         std::size_t p = n;
@@ -24,13 +27,13 @@ void addmodules(maptable& t, std::string_view name, std::string_view list)
             if (p == std::string_view::npos)
                 break;  // an unclosed quote takes the rest of the list
         }
-        const std::string_view module = trim(list.substr(n, p - n));
+        const std::string_view module = trim(part(n, p));
         if (quoted || !module.empty())
             t.add(name, module);
         n = p + 1;
     }
     if (n < list.size())
-        t.add(name, trim(list.substr(n)));
+        t.add(name, trim(part(n, list.size())));
 }
 
 }  // namespace
@@ -54,5 +57,9 @@ void readmap(maptable& t, text list)
 
 void readmap(maptable& t, std::string_view list)
 {
-    readmap(t, text(list.begin(), list.end()));
+    text copy;
+    copy.resize(list.size());
+    if (!list.empty())
+        std::memcpy(copy.data(), list.data(), list.size());
+    readmap(t, std::move(copy));
 }

@@ -1,7 +1,10 @@
 #include "maptable.h"
 
-#include <chrono>
+#include "failure.h"
+
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <sys/random.h>
 
 namespace {
@@ -57,8 +60,11 @@ bool sameaddress(std::string_view a, std::string_view b)
 std::uint64_t drawrandom()
 {
     std::uint64_t random = 0;
-    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
-        random = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        random = static_cast<std::uint64_t>(t.tv_sec) * 1000000000 + static_cast<std::uint64_t>(t.tv_nsec);
+    }
     return random;
 }
 
@@ -75,6 +81,12 @@ maptable::maptable(std::uint64_t seed)
         s = splitmix(seed) | 1;
 }
 
+maptable::~maptable()
+{
+    for (char* t : texts)
+        std::free(t);
+}
+
 void maptable::add(std::string_view name, std::string_view module)
 {
     const bool sameline = !recs.empty() && sameaddress(name, recs.back().name);
@@ -84,8 +96,10 @@ void maptable::add(std::string_view name, std::string_view module)
 
 std::string_view maptable::adopt(text list)
 {
-    const text& t = texts.emplace_back(std::move(list));
-    return {t.data(), t.size()};
+    const std::size_t n = list.size();
+    char* t = list.release();
+    texts.push_back(t);
+    return {t, n};
 }
 
 // Sixteen bytes a step, each step one wide multiplication. The last bytes
@@ -125,12 +139,13 @@ void maptable::index()
 {
     const std::size_t n = recs.size();
     if (n >= none)
-        throw std::bad_alloc();  // record numbers are 32 bits; memory runs out long before
+        fail(message::nomemory);  // record numbers are 32 bits; memory runs out long before
     // No more names than records: the table stays at most three quarters full.
     std::size_t size = 16;
     while (3 * size < 4 * n)
         size *= 2;
-    slots.assign(size, none);
+    slots.resize(size);
+    std::fill(slots.data(), slots.data() + size, none);
     chain.resize(n);
 
     // Each record goes to the front of its name's chain, so the records are

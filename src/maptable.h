@@ -2,12 +2,11 @@
 // index from a device description to its records.
 #pragma once
 
-#include "bigalloc.h"
+#include "memory.h"
 #include "text.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string_view>
 
@@ -30,9 +29,12 @@ public:
     // For tests that need names whose hashes meet: the secret made from
     // seed, the same for every table made from it.
     explicit maptable(std::uint64_t seed);
+    maptable(const maptable&) = delete;
+    maptable& operator=(const maptable&) = delete;
+    ~maptable();
 
     // The records, in load order. Their texts are kept by the table.
-    std::span<const mapping> records() const { return recs; }
+    std::span<const mapping> records() const { return {recs.data(), recs.size()}; }
 
     // Takes a list's text for the table's lifetime; records point into it.
     std::string_view adopt(text list);
@@ -74,10 +76,10 @@ private:
     std::size_t locate(std::string_view key, std::uint64_t hash) const;
 
     std::uint64_t secret[3] = {};
-    bigvector<mapping> recs;
-    bigvector<std::uint64_t> hashes;  // of each record's name, made as it is added, while the name is in cache
-    bigvector<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
-    bigvector<recno> chain;  // of each record, the next one of its name
-    std::deque<text> texts;
+    bigarray<mapping> recs;
+    bigarray<std::uint64_t> hashes;  // of each record's name, made as it is added, while the name is in cache
+    bigarray<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
+    bigarray<recno> chain;  // of each record, the next one of its name
+    bigarray<char*> texts;  // the lists' texts, given back with the table
     mutable std::size_t scannedbytes = 0;
 };

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <iterator>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +30,8 @@ bool readall(int fd, text& out)
     // A regular file is read in one go; the byte more shows its end.
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && static_cast<std::uintmax_t>(st.st_size) >= out.max_size())
-        throw std::bad_alloc();  // more than this machine can address
+    if (regular && static_cast<std::uintmax_t>(st.st_size) >= PTRDIFF_MAX)
+        fail(message::nomemory);  // more than this machine can address
     out.resize(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     std::size_t len = 0;
     for (;;) {
@@ -59,13 +58,13 @@ void loadlists(maptable& table)
     for (std::size_t i = 0; i < n; ++i) {
         fds[i] = ::open(lists[i].file, O_RDONLY | O_CLOEXEC);
         if (fds[i] < 0)
-            throw failure(lists[i].message);
+            fail(lists[i].message);
     }
     text texts[n];
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!readall(fds[i], texts[i]))
-            throw failure(lists[i].message);
+            fail(lists[i].message);
         bytes += texts[i].size();
         // Closed at once: a list opened on a closed standard descriptor must
         // not pass for standard input or output.

@@ -5,11 +5,12 @@
 #include "maptable.h"
 #include "text.h"
 
-// Reads everything from fd into out; false on a read error (errno set).
-// Throws std::bad_alloc when there is more than memory can hold.
+// Reads everything from fd into out; false on a read error (errno set). A
+// file larger than memory can hold ends the run with "Cant allocate memory"
+// before any of it is read.
 bool readall(int fd, text& out);
 
 // Reads map-scsi.lst, map-eth.lst and map-video.lst of the working folder
-// into the table, in that order, and indexes it. Throws failure with the
-// message of the first list that cannot be opened or read.
+// into the table, in that order, and indexes it. The first list that cannot
+// be opened or read ends the run with its message.
 void loadlists(maptable& table);

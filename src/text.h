@@ -1,6 +1,6 @@
 // The bytes of a file read whole, such as a mapping list.
 #pragma once
 
-#include "bigalloc.h"
+#include "memory.h"
 
-using text = bigvector<char>;
+using text = bigarray<char>;

@@ -15,7 +15,7 @@ public:
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
 
-    // Throws failure when the output cannot be written.
+    // Output that cannot be written ends the run.
     void put(std::string_view s)
     {
         if (s.size() > size - len) {

@@ -1,85 +1,90 @@
 #include "failure.h"
 
 #include "helpers.h"
+#include "memory.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <new>
-#include <stdexcept>
 #include <string>
-#include <system_error>
-#include <vector>
+
+// A sanitizer's allocator ends the run at a request larger than any memory,
+// where the C library's returns nothing; here it returns nothing too, but
+// says so first.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESSSANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESSSANITIZER 1
+#endif
+#endif
+#if ADDRESSSANITIZER
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
 
 namespace {
 
 using rows::PrintTo;
 
-struct reportcase {
+// Where a failed allocation's result goes, so that the compiler cannot leave
+// the allocation out as unused.
+void* volatile sink = nullptr;
+// A size that no allocation can have, on 32-bit targets too: past PTRDIFF_MAX.
+volatile std::size_t huge = SIZE_MAX / 2 + 1;
+
+struct failcase {
     const char* what;
     std::function<void()> run;
     std::string message;
 };
 
-class reporttest : public testing::TestWithParam<reportcase> {};
+class failtest : public testing::TestWithParam<failcase> {};
 
-TEST_P(reporttest, onemessage)
+TEST_P(failtest, onemessage)
 {
-    const tempfile err;
-    try {
-        GetParam().run();
-        ADD_FAILURE() << "nothing thrown";
-    } catch (...) {
-        report(err.f);
+#if ADDRESSSANITIZER
+    if (GetParam().message == message::nomemory) {
+        EXPECT_EXIT(GetParam().run(), testing::ExitedWithCode(1),
+                    testing::ContainsRegex("(^|\n)Cant allocate memory\n$"));
+        return;
     }
-    std::fflush(err.f);
-    EXPECT_EQ(err.contents(), GetParam().message);
+#endif
+    EXPECT_FAILS(GetParam().run(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    all, reporttest,
-    testing::Values(
-        reportcase{"a failure", [] { throw failure("Cant find eth mapping file"); }, "Cant find eth mapping file\n"},
-        reportcase{"a system error",
-                   [] {
-                       errno = ENOSPC;
-                       syserror("Cant write output");
-                   },
-                   "Cant write output: No space left on device\n"},
-        reportcase{"memory", [] { throw std::bad_alloc(); }, "Cant allocate memory\n"},
-        reportcase{"a buffer too large", [] { std::vector<char>().reserve(std::vector<char>().max_size() + 1); },
-                   "Cant allocate memory\n"},
-        // what no code of the program means to throw
-        reportcase{"another exception",
-                   [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
-                   "Cant annotate: Resource temporarily unavailable\n"},
-        reportcase{"not an exception", [] { throw 1; }, "Cant annotate: unknown failure\n"}),
+    all, failtest,
+    testing::Values(failcase{"a message alone", [] { fail(message::noeth); }, "Cant find eth mapping file"},
+                    failcase{"a message and its reason", [] { fail(message::cantread, message::sameinput); },
+                             "Cant read input: input file is output file"},
+                    failcase{"a system error", [] { syserror(message::cantwrite, ENOSPC); },
+                             "Cant write output: No space left on device"},
+                    failcase{"errno",
+                             [] {
+                                 errno = EBADF;
+                                 syserror(message::cantwrite);
+                             },
+                             "Cant write output: Bad file descriptor"},
+                    // memory
+                    failcase{"operator new", [] { sink = ::operator new(huge); }, "Cant allocate memory"},
+                    failcase{"operator new[]", [] { sink = new char[huge]; }, "Cant allocate memory"},
+                    failcase{"allocate", [] { sink = allocate(huge); }, "Cant allocate memory"},
+                    failcase{"a big block", [] { sink = bigblock(huge / 2, 2); }, "Cant allocate memory"},
+                    // more bytes than a size can count: refused, not wrapped to a small block
+                    failcase{"a big block past the address space", [] { sink = bigblock(huge, 4); },
+                             "Cant allocate memory"},
+                    failcase{"an array grown past memory",
+                             [] {
+                                 bigarray<std::uint64_t> a;
+                                 a.resize(huge / 4);
+                             },
+                             "Cant allocate memory"}),
     rowname());
-
-// What setaside() keeps is given back at the first failed allocation, so
-// that operator new, which runs the handler and tries again, can make the
-// exception that tells of it; the failure after that throws at once. The
-// sanitizer's allocator does not count the heap as the C library's does, so
-// this runs without it.
-#if !defined(__SANITIZE_ADDRESS__)
-// Runs the new handler, as a failed allocation would: the bytes it gives
-// back, none when there is no handler.
-std::size_t runhandler()
-{
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr)
-        return 0;
-    const std::size_t before = heapinuse();
-    handler();
-    return before - heapinuse();
-}
-
-TEST(setaside, givenbackatthefirstfailure)
-{
-    ASSERT_TRUE(setaside());
-    EXPECT_GE(runhandler(), 16384U) << "bytes given back";
-    EXPECT_EQ(std::get_new_handler(), nullptr);
-}
-#endif
 
 }  // namespace

@@ -1,10 +1,8 @@
 // What the tests share: the opening line of a table, names and printing for
-// rows of tables of cases, temporary files and folders, the message of a
-// failure, the memory the C library has given out, and the one way a test
-// is skipped.
+// rows of tables of cases, temporary files and folders, the check that a
+// failure ends the run with its message, the memory the C library has given
+// out, and the one way a test is skipped.
 #pragma once
-
-#include "failure.h"
 
 #include <gtest/gtest.h>
 
@@ -153,13 +151,8 @@ struct tempdir {
     tempdir& operator=(const tempdir&) = delete;
 };
 
-// The message of the failure that f throws; empty when it throws none.
-template <class F> std::string failureof(F&& f)
-{
-    try {
-        f();
-    } catch (const failure& e) {
-        return e.what();
-    }
-    return "";
-}
+// Checks that statement, run in a child process, ends the run as a failure
+// does: exit status 1, and exactly message and a newline on standard error.
+#define EXPECT_FAILS(statement, message)                                                                               \
+    EXPECT_EXIT(statement, testing::ExitedWithCode(1),                                                                 \
+                testing::Matcher<const std::string&>(std::string(message) + "\n"))

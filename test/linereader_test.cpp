@@ -1,6 +1,5 @@
 #include "linereader.h"
 
-#include "failure.h"
 #include "helpers.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +88,7 @@ TEST(linereader, readerror)
     const int dir = ::open(".", O_RDONLY);
     ASSERT_GE(dir, 0);
     linereader r(dir, 64);
-    EXPECT_EQ(failureof([&] { r.advance(); }), "Cant read input: Is a directory");
+    EXPECT_FAILS(r.advance(), "Cant read input: Is a directory");
     ::close(dir);
 }
 

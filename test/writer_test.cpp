@@ -1,16 +1,13 @@
 #include "writer.h"
 
-#include "failure.h"
 #include "helpers.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -95,32 +92,37 @@ TEST_P(writetest, writes)
     for (const std::size_t bufsize : {0, 1, 7, 4096, 65536}) {
         const tempfile f;
         int fd = -1;
-        std::thread reader;
-        if (c.to == target::file) {
+        if (c.to == target::file)
             fd = ::dup(f.fd());
-        } else if (c.to == target::full) {
+        else if (c.to == target::full)
             fd = ::open("/dev/full", O_WRONLY);
-        } else if (c.to == target::gone) {
-            int p[2];
-            ASSERT_EQ(::pipe(p), 0);
-            reader = std::thread(readthenleave, p[0], std::size_t{6} << 20);
-            fd = p[1];
-        }
-        ASSERT_TRUE(c.to == target::closed || fd >= 0);
-        const std::string err = failureof([&] {
+        ASSERT_TRUE(c.to != target::file || fd >= 0);
+        const auto write = [&] {
+            // (the pipe is made where the writer runs, so that no other
+            // process holds its reading end)
+            std::thread reader;
+            if (c.to == target::gone) {
+                int p[2];
+                ASSERT_EQ(::pipe(p), 0);
+                reader = std::thread(readthenleave, p[0], std::size_t{6} << 20);
+                fd = p[1];
+            }
             writer w(fd, bufsize);
             for (const std::string& p : all)
                 w.put(p);
             EXPECT_EQ(w.buffersize() >= 512 * 1024, c.grown) << "buffers of " << bufsize;
             w.close();
-        });
-        EXPECT_EQ(err, c.err) << "buffers of " << bufsize;
-        if (err.empty())
+            if (reader.joinable())
+                reader.join();
+        };
+        if (*c.err == '\0') {
+            write();
             EXPECT_TRUE(f.contents() == want) << "buffers of " << bufsize;
-        else
-            ::close(fd);  // the writer did not get to close it
-        if (reader.joinable())
-            reader.join();
+        } else {
+            EXPECT_FAILS(write(), c.err) << "buffers of " << bufsize;
+            if (fd >= 0)
+                ::close(fd);  // the writer closed only the child's copy
+        }
     }
     std::signal(SIGPIPE, pipe);
 }
@@ -155,10 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         writecase{"a failed close", 0, {}, target::closed, "Cant write output: Bad file descriptor"}),
     rowname());
 
-// A datagram socket that refuses writes larger than its buffer and takes
-// the smaller ones, which a reader drains. A failed write must fail the run
-// even when the writes after it would succeed, so it is told by the next
-// put, before the output ends.
+// A datagram socket refuses a write larger than its buffer and takes the
+// smaller ones, which a reader drains: the first write refused ends the
+// run, though the writes after it would be taken.
 struct datagramcase {
     const char* what;
     int sndbuf;  // the system doubles it
@@ -168,37 +169,34 @@ struct datagramcase {
 
 class datagram : public testing::TestWithParam<datagramcase> {};
 
-TEST_P(datagram, earlyfailure)
+TEST_P(datagram, firstrefusedwrite)
 {
     const datagramcase& c = GetParam();
-    int sv[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, sv), 0);
-    ASSERT_EQ(::setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &c.sndbuf, sizeof c.sndbuf), 0);
-    const timeval wait = {0, 100000};
-    ASSERT_EQ(::setsockopt(sv[1], SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait), 0);
-    std::atomic<bool> done = false;
-    std::thread reader([&] {
-        std::vector<char> buf(std::size_t{1} << 20);
-        while (::recv(sv[1], buf.data(), buf.size(), 0) > 0 || !done) {
-        }
-    });
-    EXPECT_EQ(failureof([&] {
-                  writer w(sv[0], c.bufsize);
-                  for (const std::string& p : pieces(c.bytes))
-                      w.put(p);
-              }),
-              "Cant write output: Message too long");
-    done = true;
-    reader.join();
-    ::close(sv[0]);
-    ::close(sv[1]);
+    // (the socket and its reader are made where the writer runs, so that the
+    // reader's thread is still there when the run ends)
+    const auto write = [&] {
+        int sv[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, sv), 0);
+        ASSERT_EQ(::setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &c.sndbuf, sizeof c.sndbuf), 0);
+        std::thread reader([&] {
+            std::vector<char> buf(std::size_t{1} << 20);
+            while (::recv(sv[1], buf.data(), buf.size(), 0) > 0) {
+            }
+        });
+        writer w(sv[0], c.bufsize);
+        for (const std::string& p : pieces(c.bytes))
+            w.put(p);
+        w.close();
+        ::shutdown(sv[1], SHUT_RD);
+        reader.join();
+    };
+    EXPECT_FAILS(write(), "Cant write output: Message too long");
 }
 
 INSTANTIATE_TEST_SUITE_P(all, datagram,
-                         testing::Values(datagramcase{"written in turn", 65536, 300000, 256 * 1024},
-                                         // only the buffers of 512 KiB, once grown, fail
-                                         datagramcase{"written a grown buffer at a time", 200000, std::size_t{16} << 20,
-                                                      65536}),
+                         testing::Values(datagramcase{"every buffer refused", 65536, 300000, 256 * 1024},
+                                         // only the buffers of 512 KiB, once grown, are refused
+                                         datagramcase{"a grown buffer refused", 200000, std::size_t{16} << 20, 65536}),
                          rowname());
 
 }  // namespace

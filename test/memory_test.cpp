@@ -1,19 +1,20 @@
-#include "bigalloc.h"
+#include "memory.h"
 
 #include "helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 using rows::PrintTo;
 
-// What freeblock gives back is what bigblock took, for blocks below the
-// huge page, at it and past it: a block not freed, the lists' texts and
-// the table's arrays as they grow, would keep memory to the end of the
+// What std::free gives back is what bigblock took, for blocks below the
+// huge page, at it and past it: a block not given back, the lists' texts
+// and the table's arrays as they grow, would keep memory to the end of the
 // run. The sanitizer's allocator does not count the heap as the C
 // library's does, and reports a leak itself, so this runs without it.
 #if !defined(__SANITIZE_ADDRESS__)
@@ -34,7 +35,7 @@ TEST_P(blocktest, givenback)
     void* p = bigblock(c.n, c.size);
     std::memset(p, 'x', c.n * c.size);  // the whole block is there to write
     const std::size_t taken = heapinuse() - before;
-    freeblock(p, c.n, c.size);
+    std::free(p);
     const std::size_t after = heapinuse();
     EXPECT_GE(taken, c.n * c.size) << "bytes taken";
     // The C library may keep a few bytes of its own from around the block,
