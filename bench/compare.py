@@ -33,7 +33,7 @@ def main():
     ap.add_argument("rounds", type=int)
     ap.add_argument("programs", nargs="+")
     ap.add_argument("--cases", default="loading,real")
-    ap.add_argument("--rusage", default=os.path.join(HERE, "..", "build-bench", "linked", "rusage"))
+    ap.add_argument("--rusage", default=os.path.join(HERE, "..", "build-bench", "default", "rusage"))
     ap.add_argument("--busy", action="store_true")
     a = ap.parse_args()
     measure.RUSAGE = os.path.abspath(a.rusage)

@@ -2,10 +2,10 @@
 """Measures pciannotate on the cases gen.py writes, as doc/performance.md
 keeps them.
 
-usage: run.py DATA ROUNDS --linked PROG --shared PROG [--old PROG] [--rusage PROG] [--busy]
+usage: run.py DATA ROUNDS --program PROG [--static PROG] [--old PROG] [--rusage PROG] [--busy]
 
---linked is the program with the C++ runtime linked in, --shared the one
-that loads it; --old is an earlier program, for loading. For each case it
+--program is the program as built by default, --static the static PIE;
+--old is an earlier program, for loading. For each case it
 prints counts that no load changes (instructions, counted once by
 callgrind; minor faults and system calls) and the median CPU time (user+sys
 of the child) and wall time over ROUNDS rounds, each round running every
@@ -27,42 +27,41 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("data")
     ap.add_argument("rounds", type=int)
-    ap.add_argument("--linked", required=True)
-    ap.add_argument("--shared", required=True)
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--static")
     ap.add_argument("--old")
     ap.add_argument("--rusage", default="rusage", help="the program bench/rusage.cpp builds")
     ap.add_argument("--busy", action="store_true")
     a = ap.parse_args()
     measure.RUSAGE = os.path.abspath(a.rusage)
     data = os.path.abspath(a.data)
-    linked, shared = os.path.abspath(a.linked), os.path.abspath(a.shared)
+    prog = os.path.abspath(a.program)
     small, large = os.path.join(data, "small"), os.path.join(data, "large")
     table, real, one = (os.path.join(data, f) for f in ("table.c", "table-300k.c", "one.c"))
     out = os.path.join(data, "out")
     copyreal, copy = os.path.join(data, "out-copy-real"), os.path.join(data, "out-copy")
-    subprocess.run([linked], stdin=open(real, "rb"), stdout=open(copyreal, "wb"), cwd=small, check=True)
-    subprocess.run([linked], stdin=open(table, "rb"), stdout=open(copy, "wb"), cwd=small, check=True)
+    subprocess.run([prog], stdin=open(real, "rb"), stdout=open(copyreal, "wb"), cwd=small, check=True)
+    subprocess.run([prog], stdin=open(table, "rb"), stdout=open(copy, "wb"), cwd=small, check=True)
 
     # name: (argv, stdin, stdout, cwd)
     runs = {
-        "real, linked": ([linked], real, out, small),
-        "real, shared": ([shared], real, out, small),
+        "real": ([prog], real, out, small),
         "cat real": (["cat", copyreal], os.devnull, out, data),
-        "t1, linked": ([linked], table, os.devnull, small),
-        "t1, shared": ([shared], table, os.devnull, small),
+        "t1": ([prog], table, os.devnull, small),
         "cat t1": (["cat", copy], os.devnull, os.devnull, data),
-        "loading, linked": ([linked], one, os.devnull, large),
-        "loading, shared": ([shared], one, os.devnull, large),
+        "loading": ([prog], one, os.devnull, large),
     }
+    if a.static:
+        runs["real, static"] = ([os.path.abspath(a.static)], real, out, small)
     if a.old:
         runs["loading, old"] = ([os.path.abspath(a.old)], one, os.devnull, large)
     # Inputs shaped to make loading slow: names crafted against a known
     # secret, and lines with long names and many modules.
     for k in ("crafted", "ordinary"):
-        runs[k] = ([linked], one, os.devnull, os.path.join(data, k))
+        runs[k] = ([prog], one, os.devnull, os.path.join(data, k))
     shapes = ("ordinary", "longname", "emptymodules", "longnames")
     for k in shapes:
-        runs["shape " + k] = ([linked], one, os.devnull, os.path.join(data, "shapes", k))
+        runs["shape " + k] = ([prog], one, os.devnull, os.path.join(data, "shapes", k))
 
     counts = {k: (measure.instructions(*r), measure.syscalls(*r)) for k, r in runs.items()}
     spin = subprocess.Popen(["sh", "-c", "while :; do :; done"]) if a.busy else None
@@ -96,19 +95,20 @@ def main():
     for k in runs:
         print("%-20s %14d %8d %9d %9.2f %9.2f" % (k, counts[k][0], med(k, "faults"), counts[k][1],
                                                   med(k, "cpu") * 1000, med(k, "wall") * 1000))
-    print("real size, linked: CPU against cat of the output        %.2f" % ratio("real, linked", "cat real"))
-    print("real size, shared: CPU against cat of the output        %.2f" % ratio("real, shared", "cat real"))
-    print("30 MB table, linked: instructions per input byte        %.2f" % (counts["t1, linked"][0] / os.path.getsize(table)))
-    print("30 MB table, linked: CPU against cat of the output      %.2f" % ratio("t1, linked", "cat t1"))
-    print("loading, linked: instructions per record                %.0f" % (counts["loading, linked"][0] / pairs))
+    print("real size: CPU against cat of the output                %.2f" % ratio("real", "cat real"))
+    if a.static:
+        print("real size, static PIE: CPU against cat of the output    %.2f" % ratio("real, static", "cat real"))
+    print("30 MB table: instructions per input byte                %.2f" % (counts["t1"][0] / os.path.getsize(table)))
+    print("30 MB table: CPU against cat of the output              %.2f" % ratio("t1", "cat t1"))
+    print("loading: instructions per record                        %.0f" % (counts["loading"][0] / pairs))
     if a.old:
-        print("loading, linked: CPU against the old program            %.2f" % ratio("loading, linked", "loading, old"))
+        print("loading: CPU against the old program                    %.2f" % ratio("loading", "loading, old"))
     print("loading crafted names: CPU against as many ordinary ones %.2f" % ratio("crafted", "ordinary"))
     for k in shapes[1:]:
         print("loading 2 MB, %-12s CPU %6.1f ms, ordinary pairs %5.1f ms" % (
             k + ":", med("shape " + k, "cpu") * 1000, med("shape ordinary", "cpu") * 1000))
-    print("memory, linked: peak of the 30 MB table minus real size %.2f MiB" % (
-        (med("t1, linked", "peak") - med("real, linked", "peak")) / 1024))
+    print("memory: peak of the 30 MB table minus real size         %.2f MiB" % (
+        (med("t1", "peak") - med("real", "peak")) / 1024))
     for f in (out, copy, copyreal):
         os.remove(f)
 

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds the program for speed, with the C++ runtime linked in and with it
-# shared, writes the cases once, and measures them.
+# Builds the program for speed, as it is built by default and as a static
+# PIE, writes the cases once, and measures them.
 #
 #   bench/run.sh [ROUNDS] [REV] [--busy]
 #
@@ -11,13 +11,13 @@ cd "$(dirname "$0")/.."
 rounds=${1:-15}
 rev=${2:-65655dd}
 shift $(($# < 2 ? $# : 2))
-for kind in linked shared; do
+for kind in default static; do
     cmake -S . -B build-bench/$kind -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPCIANNOTATE_BENCHMARKS=ON \
-        -DPCIANNOTATE_STATIC_CXXRT=$([ $kind = linked ] && echo ON || echo OFF) >/dev/null
+        -DPCIANNOTATE_STATIC=$([ $kind = static ] && echo ON || echo OFF) >/dev/null
     cmake --build build-bench/$kind -j2 >/dev/null
 done
 [ -f bench/data/table-300k.c ] || python3 bench/gen.py bench/data
-[ -d bench/data/crafted ] || build-bench/linked/crafted bench/data
+[ -d bench/data/crafted ] || build-bench/default/crafted bench/data
 if [ ! -x build-bench/old/build/pciannotate ] || [ "$(cat build-bench/old/rev 2>/dev/null)" != "$rev" ]; then
     rm -rf build-bench/old
     mkdir -p build-bench/old/src
@@ -26,5 +26,5 @@ if [ ! -x build-bench/old/build/pciannotate ] || [ "$(cat build-bench/old/rev 2>
     cmake --build build-bench/old/build -j2 --target pciannotate >/dev/null
     echo "$rev" >build-bench/old/rev
 fi
-python3 bench/run.py bench/data "$rounds" --linked build-bench/linked/pciannotate \
-    --shared build-bench/shared/pciannotate --old build-bench/old/build/pciannotate --rusage build-bench/linked/rusage "$@"
+python3 bench/run.py bench/data "$rounds" --program build-bench/default/pciannotate \
+    --static build-bench/static/pciannotate --old build-bench/old/build/pciannotate --rusage build-bench/default/rusage "$@"
