@@ -3,6 +3,7 @@
 #include "failure.h"
 #include "fdio.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -31,12 +32,14 @@ void writer::flush()
 void writer::close()
 {
     flush();
-    if (::close(fd) != 0)
+    // A descriptor that was never open fails only output that was to go
+    // through it: with nothing written, there was nothing to lose.
+    if (::close(fd) != 0 && !(errno == EBADF && total == 0))
         syserror(message::cantwrite);
 }
 
 // s does not fit behind what the buffer holds.
-void writer::putfull(std::string_view s)
+void writer::overflow(std::string_view s)
 {
     flush();
     // The buffer starts small, so that a table of real size touches little

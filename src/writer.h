@@ -19,7 +19,7 @@ public:
     void put(std::string_view s)
     {
         if (s.size() > size - len) {
-            putfull(s);
+            overflow(s);
             return;
         }
         std::memcpy(buf.get() + len, s.data(), s.size());
@@ -47,14 +47,15 @@ public:
     // Writes all output put so far.
     void flush();
     // Writes all output and closes the descriptor, which is where some file
-    // systems report a failed write.
+    // systems report a failed write. A descriptor that is not open is no
+    // failure when nothing was written to it.
     void close();
 
     // For tests: the size the buffer has grown to.
     std::size_t buffersize() const { return size; }
 
 private:
-    void putfull(std::string_view s);
+    void overflow(std::string_view s);
 
     int fd;
     std::size_t size;

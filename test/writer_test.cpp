@@ -59,7 +59,7 @@ std::vector<std::string> bytethenpiece()
     return r;
 }
 
-class writetest : public testing::TestWithParam<writecase> {};
+class output : public testing::TestWithParam<writecase> {};
 
 // Reads a pipe up to limit bytes, then closes it.
 void readthenleave(int fd, std::size_t limit)
@@ -74,7 +74,7 @@ void readthenleave(int fd, std::size_t limit)
     ::close(fd);
 }
 
-TEST_P(writetest, writes)
+TEST_P(output, writes)
 {
     const writecase& c = GetParam();
     std::vector<std::string> all = pieces(c.first);
@@ -128,7 +128,7 @@ TEST_P(writetest, writes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    all, writetest,
+    all, output,
     testing::Values(
         writecase{"nothing", 0, {}, target::file, ""},
         writecase{"short pieces", 0, {"a", "bc", "", "def", "\n"}, target::file, ""},
@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Cant write output: No space left on device"},
         writecase{"a reader that leaves", std::size_t{16} << 20, {}, target::gone, "Cant write output: Broken pipe"},
         writecase{"no descriptor", 0, {"x"}, target::closed, "Cant write output: Bad file descriptor"},
-        writecase{"a failed close", 0, {}, target::closed, "Cant write output: Bad file descriptor"}),
+        // with nothing to write, there is nothing to lose
+        writecase{"nothing to no descriptor", 0, {}, target::closed, ""}),
     rowname());
 
 // A datagram socket refuses a write larger than its buffer and takes the
