@@ -51,6 +51,14 @@ inline bool strict()
         }                                                                                                              \
     } while (false)
 
+// The libraries preloaded into every program started here (LD_PRELOAD), as
+// faketime's under a reproducibility check; "" for none.
+inline std::string preloaded()
+{
+    const char* s = std::getenv("LD_PRELOAD");
+    return s != nullptr ? s : "";
+}
+
 // A size exactly, in the largest binary unit that divides it.
 inline std::string sized(std::uintmax_t bytes)
 {

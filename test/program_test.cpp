@@ -82,7 +82,23 @@ INSTANTIATE_TEST_SUITE_P(
 // size.
 const std::string big = openingline + std::string(6 << 20, 'x') + "\n";
 
-class faults : public scenes {};
+class faults : public scenes {
+protected:
+    void SetUp() override
+    {
+        scenes::SetUp();
+        // A preloaded library, such as faketime's under a reproducibility
+        // check, may open a file of its own on a standard descriptor the
+        // shell closed, before the program starts: the rows that close one
+        // are tried once on cat and echo.
+        if (GetParam().shell.find("&-") != std::string::npos) {
+            static const result tried = probe("if cat <&- >/dev/null || /bin/echo x >&-; then exit 1; fi");
+            SKIP_IF_MISSING(tried.status != 0, "a standard descriptor that the shell closes is open again in the "
+                                               "program it starts (LD_PRELOAD=" +
+                                                   preloaded() + "): `cat <&-` or `echo x >&-` succeeds");
+        }
+    }
+};
 
 TEST_P(faults, fail)
 {
@@ -103,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         scene{"output full, big input", ": >out; PROG <big >/dev/full", 1,
               "Cant write output: No space left on device\n", big.size()},
         scene{"output closed", ": >out; PROG <in >&-", 1, "Cant write output: Bad file descriptor\n"},
-        scene{"output closed, empty input", ": >out; PROG </dev/null >&-", 1,
-              "Cant write output: Bad file descriptor\n"},
+        // nothing to write, so nothing lost
+        scene{"output closed, empty input", ": >out; PROG </dev/null >&-", 0, ""},
         scene{"reader gone, SIGPIPE ignored",
               ": >out; trap '' PIPE; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 1,
               "Cant write output: Broken pipe\n", big.size()},

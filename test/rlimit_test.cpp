@@ -18,6 +18,7 @@ namespace {
 using rows::PrintTo;
 
 class limited : public scenes {};
+class capped : public program {};
 
 TEST_P(limited, runsoutofmemory)
 {
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A list from a pipe, which has no size to go by: its buffer grows with
 // what it holds, not with the number of reads that brought it.
-TEST_F(program, listfromapipeundercap)
+TEST_F(capped, listfromapipe)
 {
     const result r = pipedlist("head -c 20000000 /dev/zero", "ulimit -v 150000 &&");
     EXPECT_EQ(r.status, 0);
@@ -48,8 +49,12 @@ TEST_F(program, listfromapipeundercap)
 // start-up fails before any code of the program runs, with status 126 or
 // 127, or killed by SIGSEGV or SIGKILL; once the program has run under a
 // cap, it must run under every larger one.
-TEST_F(program, everycap)
+TEST_F(capped, everycap)
 {
+    // A preloaded library runs in the program's address space, and under a
+    // low cap fails with messages of its own.
+    SKIP_IF_MISSING(!preloaded().empty(), "a library is preloaded into the program (LD_PRELOAD=" + preloaded() +
+                                              "), which fails under low caps with messages of its own");
     const std::string want = run().out;
     ASSERT_NE(want, "");
     bool ran = false;
@@ -71,7 +76,7 @@ TEST_F(program, everycap)
 // A table of tens of megabytes in short lines, under a cap a little above
 // what the small table needs: the buffers stay bounded by the longest line
 // and by the writer's largest size, so the whole output comes.
-TEST_F(program, manyshortlinesundercap)
+TEST_F(capped, manyshortlines)
 {
     const std::string lines = "a line of the table with no quote in it\n";
     constexpr long count = 1000000;
