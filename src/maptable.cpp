@@ -74,9 +74,12 @@ maptable::maptable() : maptable(drawrandom()) {}
 
 maptable::maptable(std::uint64_t seed)
 {
-    // A multiplier that a key could make zero would drop the state before
-    // it, whatever the starting state; so every multiplier is mixed with a
-    // secret, and each secret is odd, so that it is never zero.
+    // A key word that makes a multiplier zero drops the state before it,
+    // whatever the starting state. Each multiplier is a key word mixed with
+    // a secret, so only the word equal to the secret does that, and only a
+    // list that knows the secret can hold it. A secret is odd only so that
+    // it is never zero: a zero secret would leave the words as they are,
+    // and a word of zero bytes, which any list can hold, would do it.
     for (std::uint64_t& s : secret)
         s = splitmix(seed) | 1;
 }
@@ -90,6 +93,8 @@ maptable::~maptable()
 void maptable::add(std::string_view name, std::string_view module)
 {
     const bool sameline = !recs.empty() && sameaddress(name, recs.back().name);
+    if (!sameline)
+        scannedbytes += name.size();
     hashes.push_back(sameline ? hashes.back() : hash(name));
     recs.push_back({name, module});
 }
@@ -112,7 +117,6 @@ std::uint64_t maptable::hash(std::string_view key) const
     const std::uint64_t k2 = secret[2];
     const char* p = key.data();
     const std::size_t n = key.size();
-    scannedbytes += n;
     std::uint64_t h = k0 ^ n;
     std::uint64_t a = 0;
     std::uint64_t b = 0;

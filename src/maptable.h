@@ -64,10 +64,13 @@ public:
     recno find(std::string_view key) const;
     recno nextof(recno i) const { return chain[i]; }
 
+    // For tests: the hash of a key under this table's secret.
     std::uint64_t hash(std::string_view key) const;
 
-    // For tests: the bytes of names hashed, or compared while the index was
-    // built, so far; loading keeps it linear in the lists' bytes.
+    // For tests: the bytes of names read so far in loading, a name hashed
+    // once a line as its records are added and located once a line as the
+    // index is built (the bytes that a probe compares with other names are
+    // not counted). Loading keeps it linear in the lists' bytes.
     std::size_t scanned() const { return scannedbytes; }
     // For tests: the number of slots of the index.
     std::size_t slotcount() const { return slots.size(); }
@@ -81,5 +84,5 @@ private:
     bigarray<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
     bigarray<recno> chain;  // of each record, the next one of its name
     bigarray<char*> texts;  // the lists' texts, given back with the table
-    mutable std::size_t scannedbytes = 0;
+    std::size_t scannedbytes = 0;
 };

@@ -39,9 +39,9 @@ struct filtercase {
     std::string out;
 };
 
-class filtertest : public testing::TestWithParam<filtercase> {};
+class filter : public testing::TestWithParam<filtercase> {};
 
-TEST_P(filtertest, output)
+TEST_P(filter, output)
 {
     const filtercase& c = GetParam();
     // Tiny buffers put every line across reads and writes.
@@ -66,7 +66,7 @@ const std::string annotated = a("Adaptec AHA-2940", "aic7xxx");
 const std::string nul("a\0b\n\0\n\"q\0\"\n", 12);
 
 INSTANTIATE_TEST_SUITE_P(
-    all, filtertest,
+    all, filter,
     testing::Values(
         // passing through
         filtercase{"empty input", lists, "", "", "", ""},

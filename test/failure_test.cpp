@@ -44,9 +44,9 @@ struct failcase {
     std::string message;
 };
 
-class failtest : public testing::TestWithParam<failcase> {};
+class failure : public testing::TestWithParam<failcase> {};
 
-TEST_P(failtest, onemessage)
+TEST_P(failure, onemessage)
 {
 #if ADDRESSSANITIZER
     if (GetParam().message == message::nomemory) {
@@ -59,7 +59,7 @@ TEST_P(failtest, onemessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    all, failtest,
+    all, failure,
     testing::Values(failcase{"a message alone", [] { fail(message::noeth); }, "Cant find eth mapping file"},
                     failcase{"a message and its reason", [] { fail(message::cantread, message::sameinput); },
                              "Cant read input: input file is output file"},

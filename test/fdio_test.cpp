@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,9 +26,9 @@ struct samecase {
     bool same;
 };
 
-class sametest : public testing::TestWithParam<samecase> {};
+class descriptors : public testing::TestWithParam<samecase> {};
 
-TEST_P(sametest, inputisoutput)
+TEST_P(descriptors, inputisoutput)
 {
     const samecase& c = GetParam();
     const tempdir folder;
@@ -53,7 +51,7 @@ TEST_P(sametest, inputisoutput)
     ::close(out);
 }
 
-INSTANTIATE_TEST_SUITE_P(all, sametest,
+INSTANTIATE_TEST_SUITE_P(all, descriptors,
                          testing::Values(
                              // <in >>in, <in 1<>in: the output would overwrite the input or be read back
                              samecase{"appended to", "a\nb\n", "in", O_APPEND, false, true},

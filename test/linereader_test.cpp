@@ -19,9 +19,9 @@ struct readcase {
     std::vector<std::string> lines;
 };
 
-class readtest : public testing::TestWithParam<readcase> {};
+class input : public testing::TestWithParam<readcase> {};
 
-TEST_P(readtest, lines)
+TEST_P(input, lines)
 {
     const readcase& c = GetParam();
     // Every buffer size up to one larger than the input puts each line end
@@ -51,7 +51,7 @@ TEST_P(readtest, lines)
 const std::string longline = std::string(300, 'x') + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    all, readtest,
+    all, input,
     testing::Values(readcase{"empty", "", {}}, readcase{"one line", "abc\n", {"abc\n"}},
                     readcase{"no final newline", "ab\ncd", {"ab\n", "cd"}}, readcase{"a newline alone", "\n", {"\n"}},
                     readcase{"empty lines", "\n\n\nx\n\n", {"\n", "\n", "\n", "x\n", "\n"}},

@@ -28,15 +28,15 @@ struct trimcase {
     std::string out;
 };
 
-class trimtest : public testing::TestWithParam<trimcase> {};
+class trimming : public testing::TestWithParam<trimcase> {};
 
-TEST_P(trimtest, trims)
+TEST_P(trimming, trims)
 {
     EXPECT_EQ(trim(GetParam().in), GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    all, trimtest,
+    all, trimming,
     testing::Values(trimcase{"empty", "", ""}, trimcase{"blanks and tabs", " \t  \t", ""},
                     trimcase{"the six spaces", " \t\n\v\f\r", ""},
                     trimcase{"inner spaces stay", "  a b\tc \n", "a b\tc"}, trimcase{"nothing to trim", "abc", "abc"},
@@ -54,9 +54,9 @@ struct listcase {
     records want;
 };
 
-class readmaptest : public testing::TestWithParam<listcase> {};
+class listline : public testing::TestWithParam<listcase> {};
 
-TEST_P(readmaptest, records)
+TEST_P(listline, records)
 {
     maptable t;
     readmap(t, GetParam().list);
@@ -64,7 +64,7 @@ TEST_P(readmaptest, records)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    all, readmaptest,
+    all, listline,
     testing::Values(
         // lines that give nothing
         listcase{"empty", "", {}}, listcase{"no bar", "free text\n\nmore text\n", {}},

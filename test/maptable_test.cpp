@@ -124,17 +124,17 @@ TEST(maptable, everybytecounts)
 
 TEST(maptable, scannedcountsthebytes)
 {
-    // The count that keeps loading linear is exact: each name hashed once
-    // as it is added, and compared once as the index is built; a lookup
-    // hashes its key.
+    // The count that keeps loading linear is exact: each line's name hashed
+    // once as its records are added, and located once as the index is
+    // built; lookups read names too, but do not count.
     maptable t;
     EXPECT_EQ(t.scanned(), 0U);
     readmap(t, "A | a b\nBB | c\n");
     EXPECT_EQ(t.scanned(), 3U) << "the names hashed";
     t.index();
-    EXPECT_EQ(t.scanned(), 6U) << "and compared";
+    EXPECT_EQ(t.scanned(), 6U) << "and located";
     t.find("CCCC");
-    EXPECT_EQ(t.scanned(), 10U) << "and a key looked up";
+    EXPECT_EQ(t.scanned(), 6U) << "a lookup";
 }
 
 TEST(maptable, sharedslot)
@@ -243,7 +243,7 @@ TEST_P(shapes, loadinlineartime)
     readmap(t, c.list);
     t.index();
     EXPECT_EQ(t.records().size(), c.records);
-    // Each line's name hashed once and compared once in building the index.
+    // Each line's name hashed once, and located once in building the index.
     EXPECT_LE(t.scanned(), 2 * c.list.size());
 }
 

@@ -24,9 +24,9 @@ struct blockcase {
     std::size_t size;
 };
 
-class blocktest : public testing::TestWithParam<blockcase> {};
+class block : public testing::TestWithParam<blockcase> {};
 
-TEST_P(blocktest, givenback)
+TEST_P(block, givenback)
 {
     const blockcase& c = GetParam();
     // (measured first and checked after, so that nothing the checks
@@ -48,7 +48,7 @@ constexpr std::size_t hugepage = std::size_t{2} << 20;
 
 // (blocks of a few KiB at the least: the C library keeps smaller ones, freed,
 // in caches that count as in use)
-INSTANTIATE_TEST_SUITE_P(all, blocktest,
+INSTANTIATE_TEST_SUITE_P(all, block,
                          testing::Values(blockcase{"a few KiB", 5000, 1}, blockcase{"records", 200, 32},
                                          blockcase{"a byte below the huge page", hugepage - 1, 1},
                                          blockcase{"the huge page", hugepage / 8, 8},
