@@ -1,7 +1,7 @@
 /* Runs a command where ptrace and personality fail with EPERM, as under a
- * container's default seccomp profile:
+ * container's default seccomp profile, or with -p personality alone:
  *
- *   notrace COMMAND [ARGUMENT...]
+ *   notrace [-p] COMMAND [ARGUMENT...]
  *
  * The filter is inherited by every process the command starts, and cannot
  * be lifted. It knows the system call numbers of x86_64 only: a build for
@@ -14,6 +14,7 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        /* -1, the call a tracer has skipped, as strace does to inject a fault */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0xffffffff, 5, 0),
         /* x32's calls carry this bit */
         BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
@@ -40,8 +43,13 @@ int main(int argc, char** argv)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     struct sock_fprog prog = {sizeof filter / sizeof filter[0], filter};
-    if (argc < 2) {
-        fprintf(stderr, "usage: notrace COMMAND [ARGUMENT...]\n");
+    int first = 1;
+    if (argc > 1 && strcmp(argv[1], "-p") == 0) {
+        filter[7].k = __NR_personality; /* the test for ptrace tests personality again */
+        first = 2;
+    }
+    if (argc <= first) {
+        fprintf(stderr, "usage: notrace [-p] COMMAND [ARGUMENT...]\n");
         return 2;
     }
     /* without privileges to gain, an unprivileged process may set a filter */
@@ -49,8 +57,8 @@ int main(int argc, char** argv)
         perror("notrace: seccomp");
         return 2;
     }
-    execvp(argv[1], argv + 1);
-    fprintf(stderr, "notrace: %s: ", argv[1]);
+    execvp(argv[first], argv + first);
+    fprintf(stderr, "notrace: %s: ", argv[first]);
     perror("");
     return 127;
 }

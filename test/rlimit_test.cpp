@@ -17,21 +17,29 @@ namespace {
 
 using rows::PrintTo;
 
-class limited : public scenes {};
 class capped : public program {};
 
-TEST_P(limited, runsoutofmemory)
+TEST_F(capped, inputlinetoolong)
 {
-    play();
+    const result r = run("ulimit -v 200000; head -c 300000000 /dev/zero | PROG >/dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cant allocate memory\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    all, limited,
-    testing::Values(scene{"input line too long", "ulimit -v 200000; head -c 300000000 /dev/zero | PROG >/dev/null", 1,
-                          "Cant allocate memory\n"},
-                    scene{"list too long", "head -c 300000000 /dev/zero >map-eth.lst; ulimit -v 200000; PROG <in >out",
-                          1, "Cant allocate memory\n", 300000000}),
-    rowname());
+// A list larger than the cap is refused by its size, before any of it is
+// read: the run stays small, where reading it would grow to the cap.
+TEST_F(capped, listtoolong)
+{
+    constexpr std::uintmax_t bytes = 300000000;
+    const std::string why = filelimit(bytes);
+    SKIP_IF_MISSING(!why.empty(), why);
+    SKIP_IF_MISSING(!have("/usr/bin/time"), "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+    const result r = run("head -c " + std::to_string(bytes) +
+                         " /dev/zero >map-eth.lst; ulimit -v 200000; /usr/bin/time -q -f %M -o mem PROG <in >out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cant allocate memory\n");
+    EXPECT_LT(std::stol(get("mem")), 16384) << "KiB at the peak";
+}
 
 // A list from a pipe, which has no size to go by: its buffer grows with
 // what it holds, not with the number of reads that brought it.

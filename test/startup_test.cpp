@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -25,14 +26,18 @@ TEST(readall, pipe)
     const std::string want = bigtext();
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
+    // A reader that stopped early must not leave the writer waiting: once
+    // the reading end is closed, a write left fails (EPIPE, not SIGPIPE).
+    const auto pipe = std::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&] {
         EXPECT_EQ(::write(p[1], want.data(), want.size()), static_cast<ssize_t>(want.size()));
         ::close(p[1]);
     });
     text got;
     EXPECT_TRUE(readall(p[0], got));
-    writer.join();
     ::close(p[0]);
+    writer.join();
+    std::signal(SIGPIPE, pipe);
     EXPECT_EQ(std::string(got.begin(), got.end()), want);
 }
 

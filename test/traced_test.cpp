@@ -26,15 +26,24 @@ struct injectcase {
 
 class ioerror : public program, public testing::WithParamInterface<injectcase> {
 protected:
-    // The leak checker cannot run under a tracer. The address layout is
-    // fixed, so that a sanitizer's runtime makes the same calls in the
-    // counted run as in the run with the error.
-    // A run that hangs is ended after 20 s.
-    const std::string strace = "ASAN_OPTIONS=detect_leaks=0 timeout 20 setarch -R strace ";
+    // The command that traces the program; the leak checker cannot run
+    // under a tracer, and a run that hangs is ended after 20 s. setarch -R
+    // fixes the address layout, so that a sanitizer's runtime makes the same
+    // calls in the counted run as in the run with the error. A plain build
+    // makes the same calls whatever the layout, so where personality is
+    // refused, as a container's seccomp profile commonly does, it is traced
+    // without setarch. Tried once.
+    static const std::string& tracer()
+    {
+        static const std::string base = "ASAN_OPTIONS=detect_leaks=0 timeout 20 ";
+        static const bool fixed = SANITIZED || probe("setarch -R true").status == 0;
+        static const std::string t = base + (fixed ? "setarch -R strace " : "strace ");
+        return t;
+    }
+    const std::string strace = tracer();
 
-    // A container's seccomp profile commonly refuses ptrace, and setarch's
-    // personality call: the command is tried once on true, and its message
-    // says which.
+    // A container's seccomp profile commonly refuses ptrace: the command is
+    // tried once on true, and its message says why it failed.
     void SetUp() override
     {
         program::SetUp();
