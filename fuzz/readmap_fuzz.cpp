@@ -22,7 +22,7 @@ void check(bool ok)
 // splits it into a name and its modules. Outside quotes a blank ends a
 // module (none if it is empty) and a double quote drops the text before it
 // and opens a quoted module, which its closing quote ends even if empty. A
-// module still open at the end of the list is kept.
+// module still open at the end of the module list is kept.
 std::vector<std::pair<std::string_view, std::string_view>> records(std::string_view list)
 {
     std::vector<std::pair<std::string_view, std::string_view>> r;
