@@ -19,7 +19,11 @@ void putannotated(writer& out, std::string_view cur, std::size_t lastparen, std:
     constexpr std::string_view open = ", ( \"";
     constexpr std::string_view close = "\" )";
     const std::size_t cut = lastparen + 1;
-    out.put({cur.data(), cut}, open, mapped, close, std::string_view(cur.data() + cut, cur.size() - cut));
+    out.put({cur.data(), cut});
+    out.put(open);
+    out.put(mapped);
+    out.put(close);
+    out.put({cur.data() + cut, cur.size() - cut});
 }
 
 // The position of the last c in s, or npos.

@@ -26,24 +26,6 @@ public:
         len += s.size();
     }
 
-    // Puts the pieces one after another, with one check for room.
-    template <class... S> void put(std::string_view first, const S&... rest)
-    {
-        const std::size_t n = first.size() + (std::string_view(rest).size() + ...);
-        if (n > size - len) {
-            put(first);
-            (put(std::string_view(rest)), ...);
-            return;
-        }
-        char* to = buf.get() + len;
-        std::memcpy(to, first.data(), first.size());
-        to += first.size();
-        ((std::memcpy(to, std::string_view(rest).data(), std::string_view(rest).size()),
-          to += std::string_view(rest).size()),
-         ...);
-        len += n;
-    }
-
     // Writes all output put so far.
     void flush();
     // Writes all output and closes the descriptor, which is where some file
