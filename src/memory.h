@@ -4,9 +4,9 @@
 // program's own (memory.cpp), over the same calls.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -83,8 +83,7 @@ private:
     void regrow(std::size_t m)
     {
         T* q = static_cast<T*>(bigblock(m, sizeof(T)));
-        if (n > 0)
-            std::memcpy(q, p, n * sizeof(T));
+        std::copy(p, p + n, q);
         std::free(p);
         p = q;
         room = m;
