@@ -43,14 +43,17 @@ protected:
     const std::string strace = tracer();
 
     // A container's seccomp profile commonly refuses ptrace: the command is
-    // tried once on true, and its message says why it failed.
+    // tried once on true, and the first line of its message says why it
+    // failed (the lines after it name process numbers, which would make
+    // the reason another in every test).
     void SetUp() override
     {
         program::SetUp();
         SKIP_IF_MISSING(!have("strace"), "strace is not installed");
         static const result tried = probe(strace + "-o /dev/null true");
         SKIP_IF_MISSING(tried.status != 0, "strace cannot trace here: `" + strace + "-o /dev/null true` gave status " +
-                                               std::to_string(tried.status) + ": " + tried.out);
+                                               std::to_string(tried.status) + ": " +
+                                               tried.out.substr(0, tried.out.find('\n')));
     }
 
     // Which call of its kind the first one on the case's descriptor is, in a
