@@ -37,8 +37,11 @@ void* bigblock(std::size_t n, std::size_t size)
     return p;
 }
 
-// The forms of operator new and delete that the program uses. Without them
-// the C++ runtime's would be linked, and would throw where memory runs out.
+// operator new and delete, each form over the C library's allocator: the
+// program's own, since the C++ runtime's would be linked and would throw
+// where memory runs out, and the forms it does not use as well, so that
+// other code in the same process (a test's, a fuzzer's) never frees with
+// one allocator what it took from another.
 void* operator new(std::size_t n)
 {
     return allocate(n);
@@ -47,6 +50,16 @@ void* operator new(std::size_t n)
 void* operator new[](std::size_t n)
 {
     return allocate(n);
+}
+
+void* operator new(std::size_t n, const std::nothrow_t& /*unused*/) noexcept
+{
+    return std::malloc(n > 0 ? n : 1);
+}
+
+void* operator new[](std::size_t n, const std::nothrow_t& /*unused*/) noexcept
+{
+    return std::malloc(n > 0 ? n : 1);
 }
 
 void operator delete(void* p) noexcept
@@ -65,6 +78,16 @@ void operator delete(void* p, std::size_t /*n*/) noexcept
 }
 
 void operator delete[](void* p, std::size_t /*n*/) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t& /*unused*/) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t& /*unused*/) noexcept
 {
     std::free(p);
 }

@@ -87,4 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
                              "Cant allocate memory"}),
     rowname());
 
+// The nothrow forms, which the program does not use but a test's or a
+// fuzzer's code may, give nothing where there is no memory, as they promise,
+// instead of ending the run.
+TEST(memory, nothrownew)
+{
+    sink = ::operator new(huge, std::nothrow);
+    EXPECT_EQ(sink, nullptr);
+    sink = ::operator new[](huge, std::nothrow);
+    EXPECT_EQ(sink, nullptr);
+    sink = ::operator new(16, std::nothrow);
+    EXPECT_NE(sink, nullptr);
+    ::operator delete(sink, std::nothrow);
+}
+
 }  // namespace
