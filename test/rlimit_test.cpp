@@ -15,8 +15,6 @@
 #if !SANITIZED
 namespace {
 
-using rows::PrintTo;
-
 class capped : public program {};
 
 TEST_F(capped, inputlinetoolong)
