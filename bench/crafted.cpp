@@ -55,7 +55,6 @@ double loadms(maptable& t, const std::vector<std::string>& names, std::size_t n)
         list += names[i] + " | m\n";
     const auto start = std::chrono::steady_clock::now();
     readmap(t, list);
-    t.index();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -71,7 +70,7 @@ int main(int argc, char** argv)
     for (std::string n = "Crafted PCI card 000000000000"; crafted.size() < count; increment(n)) {
         if (ordinary.size() < count)
             ordinary.push_back(n);
-        if ((probe.hash(n) & (slots - 1)) < 512)
+        if ((probe.hash(n) >> 32 & (slots - 1)) < 512)
             crafted.push_back(n);
     }
     write(dir / "crafted", crafted);

@@ -44,7 +44,6 @@ const maptable& table()
         for (int n = 0; n < pairs; ++n)
             list += description(n) + " | mod" + std::to_string(n) + (n % 7 == 0 ? " extra\n" : "\n");
         readmap(*m, list);
-        m->index();
         return m;
     }();
     return *t;
@@ -79,7 +78,7 @@ void lookup(benchmark::State& state)
         const std::string_view key = k.keys[i++ & 65535];
         std::size_t bytes = 0;
         for (maptable::recno r = t.find(key); r != maptable::none; r = t.nextof(r))
-            bytes += t.records()[r].module.size();
+            eachmodule(t.modules(r), [&](std::string_view m) { bytes += m.size(); });
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(state.iterations());

@@ -59,12 +59,12 @@ std::string expected(const std::string& in, const maptable& t)
             }
             const std::string key = cur.substr(q + 1, e - q - 1);
             std::size_t copies = 0;
-            for (const mapping& m : t.records()) {
-                if (m.name == key) {
-                    out += cur.substr(0, p + 1) + ", ( \"" + std::string(m.module) + "\" )" + cur.substr(p + 1);
+            eachrecord(t, [&](std::string_view name, std::string_view module) {
+                if (name == key) {
+                    out += cur.substr(0, p + 1) + ", ( \"" + std::string(module) + "\" )" + cur.substr(p + 1);
                     ++copies;
                 }
-            }
+            });
             if (copies == 0)
                 out += cur.substr(0, p + 1) + ", ( \"UNKNOWN\" )" + cur.substr(p + 1);
         } else if (seen && l[i + 1] == "};\n" && cur.size() >= 2 && cur.substr(cur.size() - 2) == ",\n") {
@@ -105,7 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     maptable t;
     for (int i = 0; i < 3; ++i)
         readmap(t, fdp.ConsumeRandomLengthString(400));
-    t.index();
     const std::string in = fdp.ConsumeRemainingBytesAsString();
 
     const std::string out = run(in, t, bufsize);

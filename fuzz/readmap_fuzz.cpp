@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,38 +64,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view list(reinterpret_cast<const char*>(data), size);
     maptable t;
     readmap(t, list);
-    t.index();
     readmap(t, list);  // a second list gives the same records again, and grows the index
-    t.index();
 
-    const std::span<const mapping> map = t.records();
+    std::vector<std::pair<std::string_view, std::string_view>> map;
+    eachrecord(t, [&](std::string_view name, std::string_view module) { map.emplace_back(name, module); });
     const std::size_t n = map.size();
     const auto want = records(list);
     check(n == 2 * want.size());
     for (std::size_t i = 0; i < n; ++i)
-        check(map[i].name == want[i % want.size()].first && map[i].module == want[i % want.size()].second);
+        check(map[i] == want[i % want.size()]);
     for (std::size_t i = 0; i < n; ++i) {
-        const mapping& m = map[i];
-        check(trim(m.name) == m.name && trim(m.module) == m.module);
-        check(m.name.find('\n') == std::string_view::npos && m.module.find('\n') == std::string_view::npos);
-        check(list.find(m.name) != std::string_view::npos && list.find(m.module) != std::string_view::npos);
-        check(map[i % (n / 2)].name == m.name && map[i % (n / 2)].module == m.module);
+        const auto& [name, module] = map[i];
+        check(trim(name) == name && trim(module) == module);
+        check(name.find('\n') == std::string_view::npos && module.find('\n') == std::string_view::npos);
+        check(list.find(name) != std::string_view::npos && list.find(module) != std::string_view::npos);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        // Walking from the first record of a name meets every record of that
-        // name and no other, in table order.
-        std::size_t want = 0;
-        while (map[want].name != map[i].name)
+    // Walking from the first pair of a name meets every pair of that name
+    // and no other, in load order.
+    for (maptable::recno i = 1; i <= t.count(); ++i) {
+        maptable::recno want = 1;
+        while (t.name(want) != t.name(i))
             ++want;
         if (want != i)
             continue;
-        for (maptable::recno j = t.find(map[i].name); j != maptable::none; j = t.nextof(j)) {
+        for (maptable::recno j = t.find(t.name(i)); j != maptable::none; j = t.nextof(j)) {
             check(j == want);
             do
                 ++want;
-            while (want < n && map[want].name != map[i].name);
+            while (want <= t.count() && t.name(want) != t.name(i));
         }
-        check(want == n);
+        check(want == t.count() + 1);
     }
     return 0;
 }

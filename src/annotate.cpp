@@ -1,6 +1,7 @@
 #include "annotate.h"
 
 #include "linereader.h"
+#include "maplist.h"
 #include "maptable.h"
 #include "writer.h"
 
@@ -48,8 +49,10 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
     const std::string_view key(cur.data() + firstquote + 1, lastquote - firstquote - 1);
     bool first = true;
     for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
-        putannotated(out, cur, lastparen, t.records()[i].module);
-        first = false;
+        eachmodule(t.modules(i), [&](std::string_view module) {
+            putannotated(out, cur, lastparen, module);
+            first = false;
+        });
     }
     if (first)
         putannotated(out, cur, lastparen, "UNKNOWN");

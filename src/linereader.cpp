@@ -6,16 +6,21 @@
 #include <cstdint>
 #include <cstring>
 
-linereader::linereader(int fd, std::size_t bufsize) : fd(fd), size(bufsize > 0 ? bufsize : 1), buf(new char[size]) {}
+linereader::linereader(int fd, std::size_t bufsize) : linereader(fd, own, bufsize) {}
+
+linereader::linereader(int fd, arena& mem, std::size_t bufsize)
+    : mem(mem), fd(fd), size(bufsize > 0 ? bufsize : 1), buf(static_cast<char*>(mem.take(size)))
+{
+}
 
 bool linereader::advance()
 {
     for (;;) {
-        const auto* nl = static_cast<const char*>(std::memchr(buf.get() + scan, '\n', end - scan));
+        const auto* nl = static_cast<const char*>(std::memchr(buf + scan, '\n', end - scan));
         if (nl != nullptr) {
             from = mid;
             mid = to;
-            to = scan = static_cast<std::size_t>(nl + 1 - buf.get());
+            to = scan = static_cast<std::size_t>(nl + 1 - buf);
             return true;
         }
         scan = end;  // a long line is searched once, not once per read
@@ -36,7 +41,7 @@ bool linereader::advance()
 void linereader::fill()
 {
     if (mid > 0) {
-        std::memmove(buf.get(), buf.get() + mid, end - mid);
+        std::memmove(buf, buf + mid, end - mid);
         to -= mid;
         scan -= mid;
         end -= mid;
@@ -45,12 +50,13 @@ void linereader::fill()
     if (end == size) {  // next and the line after it fill the buffer
         if (size > SIZE_MAX / 2)
             fail(message::nomemory);  // a line longer than half the address space
-        std::unique_ptr<char[]> more(new char[2 * size]);
-        std::memcpy(more.get(), buf.get(), end);
-        buf.swap(more);
+        auto* more = static_cast<char*>(mem.take(2 * size));
+        std::memcpy(more, buf, end);
+        mem.giveback(buf, size);
+        buf = more;
         size *= 2;
     }
-    const long got = readfd(fd, buf.get() + end, size - end);
+    const long got = readfd(fd, buf + end, size - end);
     if (got < 0)
         syserror(message::cantread);
     eof = got == 0;

@@ -2,8 +2,9 @@
 // line and the one after it.
 #pragma once
 
+#include "memory.h"
+
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 class linereader {
@@ -11,7 +12,11 @@ public:
     // bufsize is where the buffer starts (tests give small ones). It holds
     // the next line and the one after it, and grows when those two do not
     // fit it together: two lines of 40 KiB grow a buffer of 64 KiB.
+    // Its buffers come from mem, or from an arena of its own.
     explicit linereader(int fd, std::size_t bufsize = 65536);
+    linereader(int fd, arena& mem, std::size_t bufsize = 65536);
+    linereader(const linereader&) = delete;
+    linereader& operator=(const linereader&) = delete;
 
     // Moves on by a line: next becomes cur, and the line after it next.
     // False at the end of the input; cur is then empty, and next still the
@@ -19,15 +24,17 @@ public:
     bool advance();
 
     // Each line with its newline; the last line of the input may lack it.
-    std::string_view cur() const { return {buf.get() + from, mid - from}; }
-    std::string_view next() const { return {buf.get() + mid, to - mid}; }
+    std::string_view cur() const { return {buf + from, mid - from}; }
+    std::string_view next() const { return {buf + mid, to - mid}; }
 
 private:
     void fill();
 
+    arena own;  // when none is given
+    arena& mem;
     int fd;
     std::size_t size;
-    std::unique_ptr<char[]> buf;
+    char* buf;
     std::size_t from = 0;  // cur is [from, mid), next is [mid, to)
     std::size_t mid = 0;
     std::size_t to = 0;

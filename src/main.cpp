@@ -7,6 +7,7 @@
 #include "fdio.h"
 #include "linereader.h"
 #include "maptable.h"
+#include "memory.h"
 #include "startup.h"
 #include "writer.h"
 
@@ -14,12 +15,13 @@
 
 int main()
 {
-    maptable table;
+    arena mem;
+    maptable table(mem);
     loadlists(table);
     if (inputisoutput(STDIN_FILENO, STDOUT_FILENO))
         fail(message::cantread, message::sameinput);
-    linereader in(STDIN_FILENO);
-    writer out(STDOUT_FILENO);
+    linereader in(STDIN_FILENO, mem);
+    writer out(STDOUT_FILENO, mem);
     annotate(in, out, table);
     out.close();
     return 0;

@@ -50,12 +50,6 @@ std::uint64_t splitmix(std::uint64_t& x)
     return z ^ (z >> 31);
 }
 
-// The same bytes in memory, not only equal ones.
-bool sameaddress(std::string_view a, std::string_view b)
-{
-    return a.data() == b.data() && a.size() == b.size();
-}
-
 // A number from the system's random source, or else from the clock.
 std::uint64_t drawrandom()
 {
@@ -70,9 +64,14 @@ std::uint64_t drawrandom()
 
 }  // namespace
 
-maptable::maptable() : maptable(drawrandom()) {}
+maptable::maptable() : maptable(nullptr, drawrandom()) {}
 
-maptable::maptable(std::uint64_t seed)
+maptable::maptable(arena& mem) : maptable(&mem, drawrandom()) {}
+
+maptable::maptable(std::uint64_t seed) : maptable(nullptr, seed) {}
+
+maptable::maptable(arena* given, std::uint64_t seed)
+    : mem(given != nullptr ? *given : own), all(mem), pairs(mem)
 {
     // A key word that makes a multiplier zero drops the state before it,
     // whatever the starting state. Each multiplier is a key word mixed with
@@ -84,27 +83,86 @@ maptable::maptable(std::uint64_t seed)
         s = splitmix(seed) | 1;
 }
 
-maptable::~maptable()
+void maptable::add(std::string_view name)
 {
-    for (char* t : texts)
-        std::free(t);
+    if (pairs.empty())
+        pairs.push_back({});
+    const auto at = static_cast<std::size_t>(name.data() - all.data());
+    // Pair numbers and offsets are 32 bits; memory runs out long before.
+    if (pairs.size() == UINT32_MAX || at + name.size() > UINT32_MAX)
+        fail(message::nomemory);
+    scannedbytes += name.size();
+    pairs.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
+                     static_cast<std::uint32_t>(hash(name) >> 32)});
 }
 
-void maptable::add(std::string_view name, std::string_view module)
+void maptable::index()
 {
-    const bool sameline = !recs.empty() && sameaddress(name, recs.back().name);
-    if (!sameline)
-        scannedbytes += name.size();
-    hashes.push_back(sameline ? hashes.back() : hash(name));
-    recs.push_back({name, module});
+    if (indexed + 1 >= pairs.size())
+        return;
+    // No more names than pairs: the index stays at most three quarters full.
+    std::size_t size = 16;
+    while (3 * size < 4 * (pairs.size() - 1))
+        size *= 2;
+    const std::size_t mask = size - 1;
+    if (size > slotsize) {
+        // A larger index is a fresh block, zero-filled; each name moves to
+        // where its tag puts it there.
+        auto* fresh = static_cast<slot*>(mem.take(size * sizeof(slot)));
+        for (std::size_t i = 0; i < slotsize; ++i) {
+            if (slots[i].first == none)
+                continue;
+            std::size_t at = slots[i].tag & mask;
+            while (fresh[at].first != none)
+                at = (at + 1) & mask;
+            fresh[at] = slots[i];
+        }
+        mem.giveback(slots, slotsize * sizeof(slot));
+        slots = fresh;
+        slotsize = size;
+    }
+    for (std::size_t i = indexed + 1; i < pairs.size(); ++i) {
+        const std::uint32_t tag = pairs[i].next;
+        pairs[i].next = none;
+        const auto id = static_cast<recno>(i);
+        for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+            slot& s = slots[at];
+            if (s.first == none) {
+                s = {tag, id, id};
+                break;
+            }
+            if (s.tag == tag && name(s.first) == name(id)) {
+                pairs[s.last].next = id;
+                s.last = id;
+                break;
+            }
+        }
+    }
+    indexed = pairs.size() - 1;
 }
 
-std::string_view maptable::adopt(text list)
+maptable::recno maptable::find(std::string_view key) const
 {
-    const std::size_t n = list.size();
-    char* t = list.release();
-    texts.push_back(t);
-    return {t, n};
+    if (slotsize == 0)
+        return none;
+    const auto tag = static_cast<std::uint32_t>(hash(key) >> 32);
+    const std::size_t mask = slotsize - 1;
+    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+        const slot& s = slots[i];
+        if (s.first == none || (s.tag == tag && name(s.first) == key))
+            return s.first;
+    }
+}
+
+std::string_view maptable::modules(recno i) const
+{
+    // Only blanks lie between a name and the bar after it.
+    const char* p = all.data() + pairs[i].name + pairs[i].namelen;
+    while (*p != '|')
+        ++p;
+    ++p;
+    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(all.end() - p)));
+    return {p, static_cast<std::size_t>((nl != nullptr ? nl : all.end()) - p)};
 }
 
 // Sixteen bytes a step, each step one wide multiplication. The last bytes
@@ -139,47 +197,3 @@ std::uint64_t maptable::hash(std::string_view key) const
     return mix(mix(a ^ k1, b ^ h) ^ k0, n ^ k2);
 }
 
-void maptable::index()
-{
-    const std::size_t n = recs.size();
-    if (n >= none)
-        fail(message::nomemory);  // record numbers are 32 bits; memory runs out long before
-    // No more names than records: the table stays at most three quarters full.
-    std::size_t size = 16;
-    while (3 * size < 4 * n)
-        size *= 2;
-    slots.resize(size);
-    std::fill(slots.data(), slots.data() + size, none);
-    chain.resize(n);
-
-    // Each record goes to the front of its name's chain, so the records are
-    // taken last first.
-    std::size_t at = 0;  // the slot of the record after i
-    for (std::size_t i = n; i-- > 0;) {
-        const std::string_view name = recs[i].name;
-        // The records of one line share their name's text, and so its slot.
-        if (i + 1 == n || !sameaddress(name, recs[i + 1].name)) {
-            at = locate(name, hashes[i]);
-            scannedbytes += name.size();
-        }
-        chain[i] = slots[at];
-        slots[at] = static_cast<recno>(i);
-    }
-}
-
-maptable::recno maptable::find(std::string_view key) const
-{
-    if (slots.empty())
-        return none;
-    return slots[locate(key, hash(key))];
-}
-
-// The slot that holds key, or the free slot where it would go.
-std::size_t maptable::locate(std::string_view key, std::uint64_t hash) const
-{
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (slots[i] == none || recs[slots[i]].name == key)
-            return i;
-    }
-}

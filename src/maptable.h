@@ -1,5 +1,5 @@
-// The mapping table: every record of the mapping lists in load order, and an
-// index from a device description to its records.
+// The mapping table: the lists' text, a pair for each of its lines that maps
+// a name to modules, in load order, and an index from a name to its pairs.
 #pragma once
 
 #include "memory.h"
@@ -7,82 +7,88 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
-
-// One pair of a mapping list. A list line that names several modules gives
-// one record per module, each with the same name.
-struct mapping {
-    std::string_view name;
-    std::string_view module;
-};
 
 class maptable {
 public:
-    // A record's number in load order, and the number that stands for none.
+    // A pair's number in load order, from 1; none is 0, so that the index's
+    // zero-filled slots are free ones.
     using recno = std::uint32_t;
-    static constexpr recno none = UINT32_MAX;
+    static constexpr recno none = 0;
 
-    // Draws the hash's secret for this table, so that no list can be made
-    // to put its names into a few slots.
+    // The table lives in mem, or in an arena of its own. Each table draws
+    // its hash's secret, so that no list can be made to put its names into
+    // a few slots.
     maptable();
+    explicit maptable(arena& mem);
     // For tests that need names whose hashes meet: the secret made from
     // seed, the same for every table made from it.
     explicit maptable(std::uint64_t seed);
     maptable(const maptable&) = delete;
     maptable& operator=(const maptable&) = delete;
-    ~maptable();
 
-    // The records, in load order. Their texts are kept by the table.
-    std::span<const mapping> records() const { return {recs.data(), recs.size()}; }
+    // The lists' text, each list followed by a newline; lists are appended
+    // here before they are read.
+    text& lists() { return all; }
+    const text& lists() const { return all; }
 
-    // Takes a list's text for the table's lifetime; records point into it.
-    std::string_view adopt(text list);
+    // Appends a pair of the lists' text: name is the trimmed text before the
+    // line's last bar, and the line's modules follow that bar. The name is
+    // hashed once, as the pair is added, while it is in cache.
+    void add(std::string_view name);
 
-    // Makes room at once for about as many records as this many bytes of
-    // lists give, so that the arrays are not copied again and again as they
-    // grow. It is a guess: a pair line is rarely shorter than 24 bytes, but a
-    // line gives a record for each of its modules.
-    void makeroom(std::size_t listbytes)
-    {
-        recs.reserve(recs.size() + listbytes / 24);
-        hashes.reserve(hashes.size() + listbytes / 24);
-    }
-
-    // Appends a record. The records of one list line share their name's
-    // text, which is hashed once for them all: a long name with many
-    // modules costs its length once, not once a module.
-    void add(std::string_view name, std::string_view module);
-
-    // Builds the index over all records; lookups see only the records
-    // added before the last call.
+    // Indexes the pairs added since the last call; lookups see only pairs
+    // indexed. Sized once all are added, the index is not built again as it
+    // grows.
     void index();
 
-    // The records of one name form a chain in load order. find gives the
-    // first record of key's chain, nextof the one after record i; each
-    // gives none at the end.
+    // The pairs of one name form a chain in load order. find gives the first
+    // pair of key's chain, nextof the one after pair i; each gives none at
+    // the end.
     recno find(std::string_view key) const;
-    recno nextof(recno i) const { return chain[i]; }
+    recno nextof(recno i) const { return pairs[i].next; }
 
-    // For tests: the hash of a key under this table's secret.
+    // A pair's name, and its modules: the rest of its line after the bar,
+    // as the lists' reader splits them.
+    std::string_view name(recno i) const { return {all.data() + pairs[i].name, pairs[i].namelen}; }
+    std::string_view modules(recno i) const;
+    // The number of pairs; they are numbered 1 to this.
+    std::size_t count() const { return pairs.empty() ? 0 : pairs.size() - 1; }
+
+    // For tests: the hash of a key under this table's secret. Its high half
+    // picks the key's slot and is kept in it.
     std::uint64_t hash(std::string_view key) const;
-
-    // For tests: the bytes of names read so far in loading, a name hashed
-    // once a line as its records are added and located once a line as the
-    // index is built (the bytes that a probe compares with other names are
-    // not counted). Loading keeps it linear in the lists' bytes.
+    // For tests: the bytes of names hashed so far in loading, each line's
+    // once; lookups do not count. Loading keeps it linear in the lists' bytes.
     std::size_t scanned() const { return scannedbytes; }
     // For tests: the number of slots of the index.
-    std::size_t slotcount() const { return slots.size(); }
+    std::size_t slotcount() const { return slotsize; }
 
 private:
-    std::size_t locate(std::string_view key, std::uint64_t hash) const;
+    maptable(arena* given, std::uint64_t seed);
 
+    // Offsets into the lists' text, 32 bits so that a pair costs what a
+    // short line does.
+    struct pair {
+        std::uint32_t name;
+        std::uint32_t namelen;
+        recno next;  // of the same name, or none; until the pair is indexed, its tag
+    };
+    // A name's chain, from first to last; tag is the high half of its hash,
+    // which also gives the slot, and spares most probes a look at the name.
+    struct slot {
+        std::uint32_t tag;
+        recno first;
+        recno last;
+    };
+
+    arena own;  // when none is given
+    arena& mem;
     std::uint64_t secret[3] = {};
-    bigarray<mapping> recs;
-    bigarray<std::uint64_t> hashes;  // of each record's name, made as it is added, while the name is in cache
-    bigarray<recno> slots;  // the first record of a name's chain, or none; open addressing, a power of two in size
-    bigarray<recno> chain;  // of each record, the next one of its name
-    bigarray<char*> texts;  // the lists' texts, given back with the table
+    text all;
+    bigarray<pair> pairs;  // pair 0 stands for none
+    slot* slots = nullptr;  // open addressing, a power of two in size, at most three quarters used
+    std::size_t slotsize = 0;
+    std::size_t indexed = 0;  // the pairs in the index, from the first
     std::size_t scannedbytes = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,21 +21,69 @@ void* allocate(std::size_t n)
     return p;
 }
 
-void* bigblock(std::size_t n, std::size_t size)
+// A mapping starts with this, rounded up so that what follows it is aligned
+// as take promises.
+struct arena::mapping {
+    mapping* before;
+    std::size_t size;
+};
+
+namespace {
+
+constexpr std::size_t head = (sizeof(void*) + sizeof(std::size_t) + alignof(std::max_align_t) - 1) /
+                             alignof(std::max_align_t) * alignof(std::max_align_t);
+
+}  // namespace
+
+arena::~arena()
 {
-    // No object may be larger than pointer differences reach; below that, a
-    // size rounded up to whole huge pages cannot wrap.
-    if (size > 0 && n > PTRDIFF_MAX / size)
+    while (last != nullptr) {
+        mapping* m = last;
+        last = m->before;
+        ::munmap(m, m->size);
+    }
+}
+
+void* arena::take(std::size_t n)
+{
+    constexpr std::size_t align = alignof(std::max_align_t);
+    // Below half the address space, sizes rounded up to whole huge pages,
+    // with one more to align them, cannot wrap.
+    if (n > PTRDIFF_MAX / 2)
         fail(message::nomemory);
-    const std::size_t bytes = n * size;
-    if (bytes < hugepage)
-        return allocate(bytes);
-    const std::size_t rounded = (bytes + hugepage - 1) / hugepage * hugepage;
-    void* p = nullptr;
-    if (::posix_memalign(&p, hugepage, rounded) != 0)
-        fail(message::nomemory);
-    ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
-    return p;
+    n = (n + align - 1) / align * align;
+    if (n > static_cast<std::size_t>(end - at)) {
+        // The room left in the last mapping is given up: a new one is at
+        // least a huge page, so little is lost.
+        const std::size_t size = (head + n + hugepage - 1) / hugepage * hugepage;
+        // Mapped a huge page larger, and trimmed to a huge page's boundary.
+        void* p = ::mmap(nullptr, size + hugepage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            fail(message::nomemory);
+        char* start = static_cast<char*>(p);
+        char* aligned = start + (hugepage - reinterpret_cast<std::uintptr_t>(start) % hugepage) % hugepage;
+        if (aligned > start)
+            ::munmap(start, static_cast<std::size_t>(aligned - start));
+        if (aligned + size < start + size + hugepage)
+            ::munmap(aligned + size, static_cast<std::size_t>(start + size + hugepage - (aligned + size)));
+        ::madvise(aligned, size, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
+        last = new (aligned) mapping{last, size};
+        at = aligned + head;
+        end = aligned + size;
+    }
+    void* r = at;
+    at += n;
+    return r;
+}
+
+void arena::giveback(void* p, std::size_t n)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
+    // The arena's own munmap of the whole mapping passes over the hole.
+    if (to > from)
+        ::munmap(reinterpret_cast<void*>(from), to - from);
 }
 
 // operator new and delete, each form over the C library's allocator: the

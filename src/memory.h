@@ -1,47 +1,62 @@
-// Memory for the program, all of it from the C library's allocator. When
-// there is none the run ends with "Cant allocate memory": no allocation
-// returns without memory, and none throws. operator new and delete are the
-// program's own (memory.cpp), over the same calls.
+// Memory for the program. The mapping table, the lists' text and the I/O
+// buffers live in an arena; anything else comes from the C library's
+// allocator. When there is no memory the run ends with "Cant allocate
+// memory": no allocation returns without memory, and none throws. operator
+// new and delete are the program's own (memory.cpp), over the C library.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
-#include <utility>
 
 // n bytes, given back with std::free.
 void* allocate(std::size_t n);
 
-// Room for n objects of the given size, given back with std::free. A block
-// of 2 MiB or more is aligned to 2 MiB and advised for huge pages, so that
-// large lists, their records and their index take few page faults.
-void* bigblock(std::size_t n, std::size_t size);
+// Memory taken in pieces and given back all at once, with the arena. It
+// comes in mappings of its own, 2 MiB aligned and advised for huge pages, so
+// that a table of real size, its lists and the I/O buffers take a few page
+// faults rather than hundreds; and it comes zero-filled, so that an index is
+// empty without being written first, and a page no name lands on is never
+// touched.
+class arena {
+public:
+    arena() = default;
+    arena(const arena&) = delete;
+    arena& operator=(const arena&) = delete;
+    ~arena();
 
-// An array of plain values that grows, in blocks from bigblock. Its elements
-// are left as they come, not zeroed, when it grows: each is written before
-// it is read, and zeroing would touch every page twice.
+    // n bytes, zeroed, aligned for any plain value.
+    void* take(std::size_t n);
+    // Gives back the pages that lie wholly within a block of n bytes taken
+    // before, as a buffer that has grown gives back its old block: the rest
+    // of the arena stays.
+    void giveback(void* p, std::size_t n);
+
+private:
+    struct mapping;
+    mapping* last = nullptr;  // the newest mapping; each names the one before
+    char* at = nullptr;       // its free room
+    char* end = nullptr;
+};
+
+// An array of plain values that grows, in the blocks of an arena, or of its
+// own arena when none is given. Elements past its size are zero until
+// written.
 template <class T> class bigarray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-    bigarray() = default;
+    bigarray() : mem(own) {}
+    explicit bigarray(arena& mem) : mem(mem) {}
     bigarray(const bigarray&) = delete;
     bigarray& operator=(const bigarray&) = delete;
-    bigarray(bigarray&& o) noexcept { *this = std::move(o); }
-    bigarray& operator=(bigarray&& o) noexcept
-    {
-        std::free(p);
-        n = o.n;
-        room = o.room;
-        p = o.release();
-        return *this;
-    }
-    ~bigarray() { std::free(p); }
 
     T* data() { return p; }
     const T* data() const { return p; }
     std::size_t size() const { return n; }
+    std::size_t capacity() const { return room; }
     bool empty() const { return n == 0; }
     T& operator[](std::size_t i) { return p[i]; }
     const T& operator[](std::size_t i) const { return p[i]; }
@@ -56,7 +71,8 @@ public:
         if (m > room)
             regrow(m);
     }
-    // m elements; those past the old size are not written.
+    // m elements; those past the old size are as they were, zero if never
+    // written.
     void resize(std::size_t m)
     {
         reserve(m);
@@ -65,30 +81,30 @@ public:
     void push_back(const T& v)
     {
         if (n == room)
-            regrow(room > 0 ? 2 * room : 16);  // bigblock refuses a room that could wrap here
+            regrow(room > 0 ? 2 * room : 16);  // take refuses a room that could wrap here
         p[n++] = v;
     }
-    // The memory, to be given back with std::free by the caller; the array is
-    // left empty.
-    T* release()
+    void append(const T* v, std::size_t k)
     {
-        T* r = p;
-        p = nullptr;
-        n = 0;
-        room = 0;
-        return r;
+        if (k > room - n)
+            regrow(std::max(n + k, 2 * room));
+        std::copy(v, v + k, p + n);
+        n += k;
     }
 
 private:
     void regrow(std::size_t m)
     {
-        T* q = static_cast<T*>(bigblock(m, sizeof(T)));
+        // No object may be larger than pointer differences reach.
+        T* q = static_cast<T*>(mem.take(m <= PTRDIFF_MAX / sizeof(T) ? m * sizeof(T) : SIZE_MAX));
         std::copy(p, p + n, q);
-        std::free(p);
+        mem.giveback(p, room * sizeof(T));
         p = q;
         room = m;
     }
 
+    arena own;  // when none is given
+    arena& mem;
     T* p = nullptr;
     std::size_t n = 0;
     std::size_t room = 0;

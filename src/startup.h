@@ -5,9 +5,9 @@
 #include "maptable.h"
 #include "text.h"
 
-// Reads everything from fd into out; false on a read error (errno set). A
-// file larger than memory can hold ends the run with "Cant allocate memory"
-// before any of it is read.
+// Appends everything read from fd to out; false on a read error (errno set),
+// with out as it was. A file larger than memory can hold ends the run with
+// "Cant allocate memory" before any of it is read.
 bool readall(int fd, text& out);
 
 // Reads map-scsi.lst, map-eth.lst and map-video.lst of the working folder

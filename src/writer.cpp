@@ -19,12 +19,17 @@ void writeall(int fd, std::string_view s)
 
 }  // namespace
 
-writer::writer(int fd, std::size_t bufsize) : fd(fd), size(bufsize > 0 ? bufsize : 1), buf(new char[size]) {}
+writer::writer(int fd, std::size_t bufsize) : writer(fd, own, bufsize) {}
+
+writer::writer(int fd, arena& mem, std::size_t bufsize)
+    : mem(mem), fd(fd), size(bufsize > 0 ? bufsize : 1), buf(static_cast<char*>(mem.take(size)))
+{
+}
 
 void writer::flush()
 {
     if (len > 0)
-        writeall(fd, {buf.get(), len});
+        writeall(fd, {buf, len});
     total += len;
     len = 0;
 }
@@ -46,7 +51,8 @@ void writer::overflow(std::string_view s)
     // fresh memory, and doubles whenever the output written reaches sixteen
     // times its size, so that a large output takes few system calls.
     if (size < fullsize && total >= 16 * size) {
-        buf.reset(new char[2 * size]);
+        mem.giveback(buf, size);
+        buf = static_cast<char*>(mem.take(2 * size));
         size *= 2;
     }
     if (s.size() >= size) {
@@ -54,6 +60,6 @@ void writer::overflow(std::string_view s)
         total += s.size();
         return;
     }
-    std::memcpy(buf.get(), s.data(), s.size());
+    std::memcpy(buf, s.data(), s.size());
     len = s.size();
 }

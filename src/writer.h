@@ -2,16 +2,19 @@
 // the output.
 #pragma once
 
+#include "memory.h"
+
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 class writer {
 public:
     // bufsize is where the buffer starts (tests give small ones); it grows
     // with the output.
+    // Its buffers come from mem, or from an arena of its own.
     explicit writer(int fd, std::size_t bufsize = 65536);
+    writer(int fd, arena& mem, std::size_t bufsize = 65536);
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
 
@@ -22,7 +25,7 @@ public:
             overflow(s);
             return;
         }
-        std::memcpy(buf.get() + len, s.data(), s.size());
+        std::memcpy(buf + len, s.data(), s.size());
         len += s.size();
     }
 
@@ -39,9 +42,11 @@ public:
 private:
     void overflow(std::string_view s);
 
+    arena own;  // when none is given
+    arena& mem;
     int fd;
     std::size_t size;
-    std::unique_ptr<char[]> buf;
+    char* buf;
     std::size_t len = 0;
     std::size_t total = 0;  // bytes written
 };

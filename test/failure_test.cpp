@@ -75,9 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
                     failcase{"operator new", [] { sink = ::operator new(huge); }, "Cant allocate memory"},
                     failcase{"operator new[]", [] { sink = new char[huge]; }, "Cant allocate memory"},
                     failcase{"allocate", [] { sink = allocate(huge); }, "Cant allocate memory"},
-                    failcase{"a big block", [] { sink = bigblock(huge / 2, 2); }, "Cant allocate memory"},
+                    failcase{"an arena's block",
+                             [] {
+                                 arena mem;
+                                 sink = mem.take(huge / 2);
+                             },
+                             "Cant allocate memory"},
                     // more bytes than a size can count: refused, not wrapped to a small block
-                    failcase{"a big block past the address space", [] { sink = bigblock(huge, 4); },
+                    failcase{"an arena's block past the address space",
+                             [] {
+                                 arena mem;
+                                 sink = mem.take(SIZE_MAX - 100);
+                             },
                              "Cant allocate memory"},
                     failcase{"an array grown past memory",
                              [] {

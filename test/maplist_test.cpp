@@ -17,8 +17,7 @@ using records = std::vector<std::pair<std::string, std::string>>;
 records all(const maptable& t)
 {
     records r;
-    for (const mapping& m : t.records())
-        r.emplace_back(m.name, m.module);
+    eachrecord(t, [&](std::string_view name, std::string_view module) { r.emplace_back(name, module); });
     return r;
 }
 

@@ -17,10 +17,17 @@ std::vector<std::string> modules(const maptable& t, std::string_view key)
 {
     std::vector<std::string> r;
     for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
-        EXPECT_EQ(t.records()[i].name, key);
-        r.emplace_back(t.records()[i].module);
+        EXPECT_EQ(t.name(i), key);
+        eachmodule(t.modules(i), [&](std::string_view m) { r.emplace_back(m); });
     }
     return r;
+}
+
+std::size_t records(const maptable& t)
+{
+    std::size_t n = 0;
+    eachrecord(t, [&](std::string_view, std::string_view) { ++n; });
+    return n;
 }
 
 TEST(maptable, lookupsinloadorder)
@@ -29,7 +36,6 @@ TEST(maptable, lookupsinloadorder)
     readmap(t, "A | s1 s2\nB | s3\n");
     readmap(t, "noise\nA | e1\n");
     readmap(t, "B | v1\nA | v2\n|empty\n");
-    t.index();
     EXPECT_EQ(modules(t, "A"), (std::vector<std::string>{"s1", "s2", "e1", "v2"}));
     EXPECT_EQ(modules(t, "B"), (std::vector<std::string>{"s3", "v1"}));
     EXPECT_EQ(modules(t, ""), std::vector<std::string>{"empty"});
@@ -41,7 +47,6 @@ TEST(maptable, emptytable)
 {
     maptable t;
     EXPECT_EQ(t.find("A"), maptable::none);
-    t.index();
     EXPECT_EQ(t.find("A"), maptable::none);
     EXPECT_EQ(t.find(""), maptable::none);
 }
@@ -57,8 +62,7 @@ TEST(maptable, manyrecordsinorder)
     maptable t;
     for (const std::string& list : lists)
         readmap(t, list);
-    t.index();
-    ASSERT_EQ(t.records().size(), 60000U);
+    ASSERT_EQ(records(t), 60000U);
     for (int k : {0, 1, 2999, 7000}) {
         std::vector<std::string> want;
         for (int l = 0; l < 3; ++l)
@@ -72,7 +76,7 @@ TEST(maptable, manyrecordsinorder)
 
 TEST(maptable, indexedagain)
 {
-    // Records added after an index are found once it is built again, in
+    // Lists added after lookups, which grow the index, are found too, in
     // load order with those before.
     maptable t;
     for (const int size : {3, 300, 30000}) {
@@ -80,23 +84,11 @@ TEST(maptable, indexedagain)
         for (int i = 0; i < size; ++i)
             list += "card " + std::to_string(i) + " | m" + std::to_string(size) + "\n";
         readmap(t, list);
-        t.index();
-    }
+        }
     EXPECT_EQ(modules(t, "card 0"), (std::vector<std::string>{"m3", "m300", "m30000"}));
     EXPECT_EQ(modules(t, "card 299"), (std::vector<std::string>{"m300", "m30000"}));
     EXPECT_EQ(modules(t, "card 29999"), std::vector<std::string>{"m30000"});
     EXPECT_TRUE(modules(t, "card 30000").empty());
-}
-
-TEST(maptable, samenamefromothertexts)
-{
-    // Equal names from different lines, lists and texts share one chain.
-    maptable t;
-    t.add("A", "a");
-    readmap(t, "A | b\nB | x\nA | c\n");
-    t.add(std::string_view("AA").substr(1), "d");
-    t.index();
-    EXPECT_EQ(modules(t, "A"), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 TEST(maptable, everybytecounts)
@@ -125,16 +117,13 @@ TEST(maptable, everybytecounts)
 TEST(maptable, scannedcountsthebytes)
 {
     // The count that keeps loading linear is exact: each line's name hashed
-    // once as its records are added, and located once as the index is
-    // built; lookups read names too, but do not count.
+    // once as its pair is added; lookups read names too, but do not count.
     maptable t;
     EXPECT_EQ(t.scanned(), 0U);
-    readmap(t, "A | a b\nBB | c\n");
+    readmap(t, "A | a b\nBB | c\nno bar\nC |\n");
     EXPECT_EQ(t.scanned(), 3U) << "the names hashed";
-    t.index();
-    EXPECT_EQ(t.scanned(), 6U) << "and located";
     t.find("CCCC");
-    EXPECT_EQ(t.scanned(), 6U) << "a lookup";
+    EXPECT_EQ(t.scanned(), 3U) << "a lookup";
 }
 
 TEST(maptable, sharedslot)
@@ -146,10 +135,9 @@ TEST(maptable, sharedslot)
     const auto name = [](int i) { return "card " + std::to_string(i); };
     maptable t(seed);
     readmap(t, name(0) + " | found\n");
-    t.index();
     const std::uint64_t mask = t.slotcount() - 1;
     int other = 1;
-    while ((t.hash(name(other)) & mask) != (t.hash(name(0)) & mask))
+    while ((t.hash(name(other)) >> 32 & mask) != (t.hash(name(0)) >> 32 & mask))
         ++other;
     EXPECT_EQ(modules(t, name(0)), std::vector<std::string>{"found"});
     EXPECT_TRUE(modules(t, name(other)).empty());
@@ -166,8 +154,7 @@ TEST(maptable, unknownkeysatsizeboundaries)
             list += "card " + std::to_string(i) + " | m\n";
         maptable t(seed);
         readmap(t, list);
-        t.index();
-        for (int i = 0; i < 1000; ++i)
+            for (int i = 0; i < 1000; ++i)
             EXPECT_EQ(t.find("other " + std::to_string(i)), maptable::none) << n << " names";
         EXPECT_NE(t.find("card " + std::to_string(n - 1)), maptable::none) << n << " names";
     }
@@ -187,7 +174,7 @@ TEST(maptable, unknownkeysamongfullslots)
         std::string list;
         for (int i = 0; names < 3 * size / 4; ++i) {
             const std::string name = "card " + std::to_string(i);
-            const std::size_t slot = probe.hash(name) & (size - 1);
+            const std::size_t slot = probe.hash(name) >> 32 & (size - 1);
             if (home[slot] >= 0 || (slot % 2 == 1 && odd == size / 4))
                 continue;
             home[slot] = i;
@@ -197,8 +184,7 @@ TEST(maptable, unknownkeysamongfullslots)
         }
         maptable t(seed);
         readmap(t, list);
-        t.index();
-        ASSERT_EQ(t.slotcount(), size) << "the index no longer takes three quarters of its slots";
+            ASSERT_EQ(t.slotcount(), size) << "the index no longer takes three quarters of its slots";
         for (int i = 0; i < 1000; ++i)
             EXPECT_EQ(t.find("other " + std::to_string(i)), maptable::none) << size << " slots";
     }
@@ -241,10 +227,9 @@ TEST_P(shapes, loadinlineartime)
     const shapecase& c = GetParam();
     maptable t;
     readmap(t, c.list);
-    t.index();
-    EXPECT_EQ(t.records().size(), c.records);
-    // Each line's name hashed once, and located once in building the index.
-    EXPECT_LE(t.scanned(), 2 * c.list.size());
+    EXPECT_EQ(records(t), c.records);
+    // Each line's name hashed once.
+    EXPECT_LE(t.scanned(), c.list.size());
 }
 
 using rows::PrintTo;

@@ -4,56 +4,99 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <vector>
 
 namespace {
 
 using rows::PrintTo;
 
-// What std::free gives back is what bigblock took, for blocks below the
-// huge page, at it and past it: a block not given back, the lists' texts
-// and the table's arrays as they grow, would keep memory to the end of the
-// run. The sanitizer's allocator does not count the heap as the C
-// library's does, and reports a leak itself, so this runs without it.
-#if !defined(__SANITIZE_ADDRESS__)
-struct blockcase {
-    const char* what;
-    std::size_t n;
-    std::size_t size;
-};
-
-class block : public testing::TestWithParam<blockcase> {};
-
-TEST_P(block, givenback)
-{
-    const blockcase& c = GetParam();
-    // (measured first and checked after, so that nothing the checks
-    // allocate counts)
-    const std::size_t before = heapinuse();
-    void* p = bigblock(c.n, c.size);
-    std::memset(p, 'x', c.n * c.size);  // the whole block is there to write
-    const std::size_t taken = heapinuse() - before;
-    std::free(p);
-    const std::size_t after = heapinuse();
-    EXPECT_GE(taken, c.n * c.size) << "bytes taken";
-    // The C library may keep a few bytes of its own from around the block,
-    // in caches that count as in use (an aligned block split off a larger
-    // one leaves pieces); a block not given back keeps all of its bytes.
-    EXPECT_LT(after, before + c.n * c.size) << "bytes kept after the block was freed: " << after - before;
-}
-
 constexpr std::size_t hugepage = std::size_t{2} << 20;
 
-// (blocks of a few KiB at the least: the C library keeps smaller ones, freed,
-// in caches that count as in use)
-INSTANTIATE_TEST_SUITE_P(all, block,
-                         testing::Values(blockcase{"a few KiB", 5000, 1}, blockcase{"records", 200, 32},
-                                         blockcase{"a byte below the huge page", hugepage - 1, 1},
-                                         blockcase{"the huge page", hugepage / 8, 8},
-                                         blockcase{"past the huge page", 3 * hugepage / 8 + 1, 8}),
+// Whether the page of p is mapped: msync fails with ENOMEM on one that is
+// not.
+bool mapped(const void* p)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) / page * page;
+    return ::msync(reinterpret_cast<void*>(at), 1, MS_ASYNC) == 0;
+}
+
+struct takecase {
+    const char* what;
+    std::vector<std::size_t> sizes;  // taken in turn from one arena
+};
+
+class arenablocks : public testing::TestWithParam<takecase> {};
+
+// Each block is zeroed, aligned for any value, apart from every other, and
+// all of it writable; the arena gives its mappings back when it goes.
+TEST_P(arenablocks, zeroedapartandgivenback)
+{
+    std::vector<std::pair<char*, std::size_t>> got;
+    {
+        arena mem;
+        for (const std::size_t n : GetParam().sizes) {
+            auto* p = static_cast<char*>(mem.take(n));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0U) << n;
+            EXPECT_TRUE(std::all_of(p, p + n, [](char c) { return c == 0; })) << n << " bytes not zeroed";
+            for (const auto& [q, m] : got)
+                EXPECT_TRUE(p + n <= q || q + m <= p) << n << " bytes overlap a block taken before";
+            got.emplace_back(p, n);
+        }
+        for (const auto& [p, n] : got)
+            std::memset(p, 'x', n);
+        for (const auto& [p, n] : got)
+            EXPECT_TRUE(n == 0 || (p[0] == 'x' && p[n - 1] == 'x'));
+    }
+    for (const auto& [p, n] : got)
+        EXPECT_FALSE(mapped(p)) << "a block of " << n << " bytes kept after its arena went";
+}
+
+INSTANTIATE_TEST_SUITE_P(all, arenablocks,
+                         testing::Values(takecase{"small ones in one mapping", {1, 0, 7, 100, 5000}},
+                                         takecase{"a huge page and past it", {hugepage, 3 * hugepage + 1}},
+                                         takecase{"small after large", {hugepage + 1, 64, 3}},
+                                         takecase{"more than the first mapping holds", {hugepage - 200, 400}}),
                          rowname());
-#endif
+
+TEST(arena, hugepagealigned)
+{
+    // A mapping starts on a huge page's boundary, so that the kernel can
+    // give it huge pages from its first byte.
+    arena mem;
+    const auto p = reinterpret_cast<std::uintptr_t>(mem.take(1));
+    EXPECT_LT(p % hugepage, std::size_t{256}) << "the first block lies far from its mapping's start";
+}
+
+TEST(bigarray, grows)
+{
+    // Values stay as they grow; those past the size are zero.
+    arena mem;
+    bigarray<std::uint32_t> a(mem);
+    for (std::uint32_t i = 0; i < 100000; ++i)
+        a.push_back(i);
+    a.reserve(300000);
+    a.resize(200000);
+    bool kept = true;
+    for (std::uint32_t i = 0; i < 100000; ++i)
+        kept = kept && a[i] == i;
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(std::all_of(a.begin() + 100000, a.end(), [](std::uint32_t v) { return v == 0; }));
+    const char s[] = "abc";
+    bigarray<char> t;
+    for (int i = 0; i < 1000; ++i)
+        t.append(s, 3);
+    EXPECT_EQ(std::string(t.begin(), t.end()), [] {
+        std::string r;
+        for (int i = 0; i < 1000; ++i)
+            r += "abc";
+        return r;
+    }());
+}
 
 }  // namespace
