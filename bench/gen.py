@@ -123,6 +123,13 @@ def main():
         "longname": "n" * 1000000 + " |" + " m" * 500000 + "\n",
         "emptymodules": "n" * 65536 + " |" + ' ""' * 660000 + "\n",
         "longnames": "".join("n" * 100000 + "%d |" % i + " m" * 10000 + "\n" for i in range(20)),
+        # Lists dense in records, against ordinary lines of about 40 bytes:
+        # memory and work must follow the bytes, not the records.
+        "plain": "".join("PCI card model %08d (rev %02d) | mod%05d\n" % (i, i % 100, i % 100000) for i in range(52000)),
+        "bars": "|a\n" * 700000,
+        "quotes": "x|" + '""' * 1000000 + "\n",
+        "twenty": "".join("card %d|" % i + ' ""' * 20 + "\n" for i in range(30000)),
+        "words": "x|" + "a " * 1000000 + "\n",
     }
     for name, text in shapes.items():
         folder = os.path.join(out, "shapes", name)

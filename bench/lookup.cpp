@@ -78,7 +78,7 @@ void lookup(benchmark::State& state)
         const std::string_view key = k.keys[i++ & 65535];
         std::size_t bytes = 0;
         for (maptable::recno r = t.find(key); r != maptable::none; r = t.nextof(r))
-            eachmodule(t.modules(r), [&](std::string_view m) { bytes += m.size(); });
+            t.eachmodule(r, [&](std::string_view m) { bytes += m.size(); });
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(state.iterations());

@@ -1,7 +1,6 @@
 #include "annotate.h"
 
 #include "linereader.h"
-#include "maplist.h"
 #include "maptable.h"
 #include "writer.h"
 
@@ -49,7 +48,7 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
     const std::string_view key(cur.data() + firstquote + 1, lastquote - firstquote - 1);
     bool first = true;
     for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
-        eachmodule(t.modules(i), [&](std::string_view module) {
+        t.eachmodule(i, [&](std::string_view module) {
             putannotated(out, cur, lastparen, module);
             first = false;
         });

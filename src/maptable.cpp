@@ -83,17 +83,15 @@ maptable::maptable(arena* given, std::uint64_t seed)
         s = splitmix(seed) | 1;
 }
 
-void maptable::add(std::string_view name)
+void maptable::newpair(std::string_view name)
 {
     if (pairs.empty())
         pairs.push_back({});
-    const auto at = static_cast<std::size_t>(name.data() - all.data());
-    // Pair numbers and offsets are 32 bits; memory runs out long before.
-    if (pairs.size() == UINT32_MAX || at + name.size() > UINT32_MAX)
-        fail(message::nomemory);
+    if (pairs.size() == UINT32_MAX)
+        fail(message::nomemory);  // pair numbers are 32 bits; memory runs out long before
     scannedbytes += name.size();
-    pairs.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
-                     static_cast<std::uint32_t>(hash(name) >> 32)});
+    pairs.push_back({static_cast<std::uint32_t>(name.data() - all.data()), static_cast<std::uint32_t>(name.size()),
+                     static_cast<std::uint32_t>(hash(name) >> 32), static_cast<std::uint32_t>(records.size())});
 }
 
 void maptable::index()
@@ -152,17 +150,6 @@ maptable::recno maptable::find(std::string_view key) const
         if (s.first == none || (s.tag == tag && name(s.first) == key))
             return s.first;
     }
-}
-
-std::string_view maptable::modules(recno i) const
-{
-    // Only blanks lie between a name and the bar after it.
-    const char* p = all.data() + pairs[i].name + pairs[i].namelen;
-    while (*p != '|')
-        ++p;
-    ++p;
-    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(all.end() - p)));
-    return {p, static_cast<std::size_t>((nl != nullptr ? nl : all.end()) - p)};
 }
 
 // Sixteen bytes a step, each step one wide multiplication. The last bytes

@@ -18,7 +18,7 @@ std::vector<std::string> modules(const maptable& t, std::string_view key)
     std::vector<std::string> r;
     for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
         EXPECT_EQ(t.name(i), key);
-        eachmodule(t.modules(i), [&](std::string_view m) { r.emplace_back(m); });
+        t.eachmodule(i, [&](std::string_view m) { r.emplace_back(m); });
     }
     return r;
 }
