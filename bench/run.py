@@ -2,10 +2,11 @@
 """Measures pciannotate on the cases gen.py writes, as doc/performance.md
 keeps them.
 
-usage: run.py DATA ROUNDS --program PROG [--static PROG] [--old PROG] [--rusage PROG] [--busy]
+usage: run.py DATA ROUNDS --program PROG [--static PROG] [--old PROG] [--t1old PROG] [--rusage PROG] [--busy]
 
 --program is the program as built by default, --static the static PIE;
---old is an earlier program, for loading. For each case it
+--old is an earlier program for loading, --t1old one for the 30 MB
+table. For each case it
 prints counts that no load changes (instructions, counted once by
 callgrind; minor faults and system calls) and the median CPU time (user+sys
 of the child) and wall time over ROUNDS rounds, each round running every
@@ -30,6 +31,7 @@ def main():
     ap.add_argument("--program", required=True)
     ap.add_argument("--static")
     ap.add_argument("--old")
+    ap.add_argument("--t1old")
     ap.add_argument("--rusage", default="rusage", help="the program bench/rusage.cpp builds")
     ap.add_argument("--busy", action="store_true")
     a = ap.parse_args()
@@ -55,6 +57,8 @@ def main():
         runs["real, static"] = ([os.path.abspath(a.static)], real, out, small)
     if a.old:
         runs["loading, old"] = ([os.path.abspath(a.old)], one, os.devnull, large)
+    if a.t1old:
+        runs["t1, old"] = ([os.path.abspath(a.t1old)], table, os.devnull, small)
     # Inputs shaped to make loading slow: names crafted against a known
     # secret, and lines with long names and many modules.
     for k in ("crafted", "ordinary"):
@@ -62,6 +66,11 @@ def main():
     shapes = ("ordinary", "longname", "emptymodules", "longnames")
     for k in shapes:
         runs["shape " + k] = ([prog], one, os.devnull, os.path.join(data, "shapes", k))
+    # Lists dense in records, loaded with an empty table, against ordinary
+    # lines of about 40 bytes.
+    dense = ("plain", "bars", "quotes", "twenty", "words")
+    for k in dense:
+        runs["dense " + k] = ([prog], os.devnull, os.devnull, os.path.join(data, "shapes", k))
 
     counts = {k: (measure.instructions(*r), measure.syscalls(*r)) for k, r in runs.items()}
     spin = subprocess.Popen(["sh", "-c", "while :; do :; done"]) if a.busy else None
@@ -86,27 +95,40 @@ def main():
     # The large lists' records, one a module: a module is a word, or quoted
     # text that may hold blanks.
     module = re.compile(rb'"[^"]*"|[^\s"]+')
-    pairs = sum(len(module.findall(line.rpartition(b"|")[2])) for l in ("scsi", "eth", "video")
-                for line in open(os.path.join(large, "map-%s.lst" % l), "rb") if b"|" in line)
-    print("%d rounds%s; real size %d KB in, %d KB out; 30 MB table %.1f MB out; large lists %d records" % (
+    lines = [line for l in ("scsi", "eth", "video") for line in open(os.path.join(large, "map-%s.lst" % l), "rb")
+             if b"|" in line]
+    records = sum(len(module.findall(line.rpartition(b"|")[2])) for line in lines)
+    pairs = len(lines)
+    print("%d rounds%s; real size %d KB in, %d KB out; 30 MB table %.1f MB out; large lists %d pairs, %d records" % (
         a.rounds, ", second core busy" if a.busy else "", os.path.getsize(real) // 1000,
-        os.path.getsize(copyreal) // 1000, os.path.getsize(copy) / 1e6, pairs))
-    print("%-20s %14s %8s %9s %9s %9s" % ("run", "instructions", "faults", "syscalls", "CPU ms", "wall ms"))
+        os.path.getsize(copyreal) // 1000, os.path.getsize(copy) / 1e6, pairs, records))
+    print("%-20s %14s %8s %9s %9s %9s %9s" % ("run", "instructions", "faults", "syscalls", "peak KiB", "CPU ms",
+                                               "wall ms"))
     for k in runs:
-        print("%-20s %14d %8d %9d %9.2f %9.2f" % (k, counts[k][0], med(k, "faults"), counts[k][1],
-                                                  med(k, "cpu") * 1000, med(k, "wall") * 1000))
+        print("%-20s %14d %8d %9d %9d %9.2f %9.2f" % (k, counts[k][0], med(k, "faults"), counts[k][1], med(k, "peak"),
+                                                      med(k, "cpu") * 1000, med(k, "wall") * 1000))
     print("real size: CPU against cat of the output                %.2f" % ratio("real", "cat real"))
     if a.static:
         print("real size, static PIE: CPU against cat of the output    %.2f" % ratio("real, static", "cat real"))
     print("30 MB table: instructions per input byte                %.2f" % (counts["t1"][0] / os.path.getsize(table)))
     print("30 MB table: CPU against cat of the output              %.2f" % ratio("t1", "cat t1"))
-    print("loading: instructions per record                        %.0f" % (counts["loading"][0] / pairs))
+    if a.t1old:
+        print("30 MB table: CPU against the old program                %.2f" % ratio("t1", "t1, old"))
+    print("loading: instructions per pair (a line with a bar)      %.0f" % (counts["loading"][0] / pairs))
+    print("loading: instructions per record                        %.0f" % (counts["loading"][0] / records))
     if a.old:
         print("loading: CPU against the old program                    %.2f" % ratio("loading", "loading, old"))
     print("loading crafted names: CPU against as many ordinary ones %.2f" % ratio("crafted", "ordinary"))
     for k in shapes[1:]:
         print("loading 2 MB, %-12s CPU %6.1f ms, ordinary pairs %5.1f ms" % (
             k + ":", med("shape " + k, "cpu") * 1000, med("shape ordinary", "cpu") * 1000))
+    plain = os.path.getsize(os.path.join(data, "shapes", "plain", "map-scsi.lst"))
+    for k in dense[1:]:
+        size = os.path.getsize(os.path.join(data, "shapes", k, "map-scsi.lst"))
+        print("dense 2 MB, %-8s against plain: instructions a byte %.2f, peak memory %.2f" % (
+            k + ":", counts["dense " + k][0] / size / (counts["dense plain"][0] / plain),
+            med("dense " + k, "peak") / med("dense plain", "peak")))
+    print("real size: peak memory                                  %.2f MiB" % (med("real", "peak") / 1024))
     print("memory: peak of the 30 MB table minus real size         %.2f MiB" % (
         (med("t1", "peak") - med("real", "peak")) / 1024))
     for f in (out, copy, copyreal):
