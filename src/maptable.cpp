@@ -81,7 +81,7 @@ maptable::maptable(arena& mem) : maptable(&mem, drawrandom()) {}
 maptable::maptable(std::uint64_t seed) : maptable(nullptr, seed) {}
 
 maptable::maptable(arena* given, std::uint64_t seed)
-    : mem(given != nullptr ? *given : own), all(mem), pairs(mem)
+    : mem(given != nullptr ? *given : own), all(mem), pairs(mem), records(mem)
 {
     // A key word that makes a multiplier zero drops the state before it,
     // whatever the starting state. Each multiplier is a key word mixed with

@@ -1,4 +1,4 @@
-// The bytes of a file read whole, such as a mapping list.
+// The bytes of files read whole: the mapping lists, one after the other.
 #pragma once
 
 #include "memory.h"
