@@ -4,7 +4,6 @@
 #include "maptable.h"
 #include "writer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -20,18 +19,6 @@ void putannotated(writer& out, std::string_view cur, std::size_t lastparen, std:
     constexpr std::string_view open = ", ( \"";
     constexpr std::string_view close = "\" )";
     const std::size_t cut = lastparen + 1;
-    const std::size_t n = cur.size() + open.size() + mapped.size() + close.size();
-    // As one copy where the buffer has room for the line, as it has but for
-    // lines longer than the buffer.
-    if (char* p = out.room(n); p != nullptr) {
-        p = std::copy_n(cur.data(), cut, p);
-        p = std::copy_n(open.data(), open.size(), p);
-        p = std::copy_n(mapped.data(), mapped.size(), p);
-        p = std::copy_n(close.data(), close.size(), p);
-        std::copy_n(cur.data() + cut, cur.size() - cut, p);
-        out.keep(n);
-        return;
-    }
     out.put({cur.data(), cut});
     out.put(open);
     out.put(mapped);

@@ -43,24 +43,18 @@ void writer::close()
         syserror(message::cantwrite);
 }
 
-// Writes what the buffer holds, and grows it. It starts small, so that a
-// table of real size touches little fresh memory, and doubles whenever the
-// output written reaches sixteen times its size, so that a large output
-// takes few system calls.
-void writer::spill()
+// s does not fit behind what the buffer holds.
+void writer::overflow(std::string_view s)
 {
     flush();
+    // The buffer starts small, so that a table of real size touches little
+    // fresh memory, and doubles whenever the output written reaches sixteen
+    // times its size, so that a large output takes few system calls.
     if (size < fullsize && total >= 16 * size) {
         mem.giveback(buf, size);
         buf = static_cast<char*>(mem.take(2 * size));
         size *= 2;
     }
-}
-
-// s does not fit behind what the buffer holds.
-void writer::overflow(std::string_view s)
-{
-    spill();
     if (s.size() >= size) {
         writeall(fd, s);
         total += s.size();

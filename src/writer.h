@@ -29,19 +29,6 @@ public:
         len += s.size();
     }
 
-    // Room for n bytes behind the output put so far, to be filled and then
-    // kept with keep(n); null when n is more than the buffer can hold.
-    char* room(std::size_t n)
-    {
-        if (n > size - len) {
-            spill();
-            if (n > size)
-                return nullptr;
-        }
-        return buf + len;
-    }
-    void keep(std::size_t n) { len += n; }
-
     // Writes all output put so far.
     void flush();
     // Writes all output and closes the descriptor, which is where some file
@@ -54,7 +41,6 @@ public:
 
 private:
     void overflow(std::string_view s);
-    void spill();
 
     arena own;  // when none is given
     arena& mem;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -109,18 +108,8 @@ TEST_P(output, writes)
                 fd = p[1];
             }
             writer w(fd, bufsize);
-            // Every other piece goes through the room behind the buffer,
-            // where the buffer can hold it.
-            bool other = false;
-            for (const std::string& p : all) {
-                char* room = (other = !other) ? w.room(p.size()) : nullptr;
-                if (room != nullptr) {
-                    std::copy(p.begin(), p.end(), room);
-                    w.keep(p.size());
-                } else {
-                    w.put(p);
-                }
-            }
+            for (const std::string& p : all)
+                w.put(p);
             EXPECT_EQ(w.buffersize() >= 512 * 1024, c.grown) << "buffers of " << bufsize;
             w.close();
             if (reader.joinable())
