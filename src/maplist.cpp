@@ -57,6 +57,7 @@ void readmap(maptable& t, std::size_t from)
         fail(message::nomemory);
     const char* p = s.data() + from;
     const char* end = s.data() + s.size();
+    t.makeroom(s.size() - from);
     while (p < end) {
         const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* eol = nl != nullptr ? nl : end;

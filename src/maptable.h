@@ -52,6 +52,17 @@ public:
         records.push_back({static_cast<std::uint32_t>(module.data() - all.data()), static_cast<std::uint32_t>(module.size())});
     }
 
+    // Makes room at once for about as many records and pairs as this many
+    // bytes of lists give, so that the arrays are not copied again and again
+    // as they grow. It is a guess, and costs only address space: room not
+    // used is never touched. A record is rarely shorter than 24 bytes of
+    // list, nor a pair than 40.
+    void makeroom(std::size_t listbytes)
+    {
+        records.reserve(records.size() + listbytes / 24);
+        pairs.reserve(pairs.size() + listbytes / 40 + 1);
+    }
+
     // Indexes the pairs added since the last call; lookups see only pairs
     // indexed. Sized once all are added, the index is not built again as it
     // grows.
