@@ -50,16 +50,6 @@ std::uint64_t splitmix(std::uint64_t& x)
     return z ^ (z >> 31);
 }
 
-// Asks for the memory at p to be brought into cache, where the compiler can.
-void prefetch(const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p, 1);
-#else
-    (void)p;
-#endif
-}
-
 // A number from the system's random source, or else from the clock.
 std::uint64_t drawrandom()
 {
@@ -129,12 +119,7 @@ void maptable::index()
         slots = fresh;
         slotsize = size;
     }
-    // Slots are asked for a few pairs ahead, so that a large index does not
-    // wait on memory at each pair.
-    constexpr std::size_t ahead = 8;
     for (std::size_t i = indexed + 1; i < pairs.size(); ++i) {
-        if (i + ahead < pairs.size())
-            prefetch(&slots[pairs[i + ahead].next & mask]);
         const std::uint32_t tag = pairs[i].next;
         pairs[i].next = none;
         const auto id = static_cast<recno>(i);
