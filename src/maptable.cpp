@@ -104,6 +104,8 @@ void maptable::index()
         size *= 2;
     const std::size_t mask = size - 1;
     if (size > slotsize) {
+        if (size > PTRDIFF_MAX / sizeof(slot))
+            fail(message::nomemory);  // only where pairs outgrow a 32-bit address space
         // A larger index is a fresh block, zero-filled; each name moves to
         // where its tag puts it there.
         auto* fresh = static_cast<slot*>(mem.take(size * sizeof(slot)));
