@@ -14,7 +14,9 @@ expects in bench/data: loading (the large lists and a one-line table),
 real (the 300 KB table with the small lists), t1 (the 30 MB table with the
 small lists), crafted and ordinary (names crafted against a known secret,
 and as many ordinary ones) and the shapes that make loading slow where a
-part is missing: longname, emptymodules and longnames.
+part is missing: longname, emptymodules and longnames; and lists dense in
+records, loaded with an empty table: plain (ordinary lines of about 40
+bytes), bars, quotes, twenty and words.
 With --busy a process spins on the machine throughout.
 """
 import argparse
@@ -41,6 +43,7 @@ def main():
     known = {"loading": ("one.c", "large"), "real": ("table-300k.c", "small"), "t1": ("table.c", "small"),
              "crafted": ("one.c", "crafted"), "ordinary": ("one.c", "ordinary")}
     known.update({s: ("one.c", os.path.join("shapes", s)) for s in ("longname", "emptymodules", "longnames")})
+    known.update({s: (os.devnull, os.path.join("shapes", s)) for s in ("plain", "bars", "quotes", "twenty", "words")})
     cases = {c: known[c] for c in a.cases.split(",")}
     progs = [os.path.abspath(p) for p in a.programs]
     out = os.path.join(data, "compare-out")
