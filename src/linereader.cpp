@@ -52,7 +52,7 @@ void linereader::fill()
             fail(message::nomemory);  // a line longer than half the address space
         auto* more = static_cast<char*>(mem.take(2 * size));
         std::memcpy(more, buf, end);
-        mem.giveback(buf, size);
+        arena::giveback(buf, size);
         buf = more;
         size *= 2;
     }

@@ -117,7 +117,7 @@ void maptable::index()
                 at = (at + 1) & mask;
             fresh[at] = slots[i];
         }
-        mem.giveback(slots, slotsize * sizeof(slot));
+        arena::giveback(slots, slotsize * sizeof(slot));
         slots = fresh;
         slotsize = size;
     }

@@ -78,12 +78,13 @@ void* arena::take(std::size_t n)
 
 void arena::giveback(void* p, std::size_t n)
 {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
-    const auto to = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    char* block = static_cast<char*>(p);
+    char* from = block + (page - reinterpret_cast<std::uintptr_t>(block) % page) % page;
+    char* to = block + n - reinterpret_cast<std::uintptr_t>(block + n) % page;
     // The arena's own munmap of the whole mapping passes over the hole.
     if (to > from)
-        ::munmap(reinterpret_cast<void*>(from), to - from);
+        ::munmap(from, static_cast<std::size_t>(to - from));
 }
 
 // operator new and delete, each form over the C library's allocator: the

@@ -32,7 +32,7 @@ public:
     // Gives back the pages that lie wholly within a block of n bytes taken
     // before, as a buffer that has grown gives back its old block: the rest
     // of the arena stays.
-    void giveback(void* p, std::size_t n);
+    static void giveback(void* p, std::size_t n);
 
 private:
     struct mapping;
@@ -98,7 +98,7 @@ private:
         // No object may be larger than pointer differences reach.
         T* q = static_cast<T*>(mem.take(m <= PTRDIFF_MAX / sizeof(T) ? m * sizeof(T) : SIZE_MAX));
         std::copy(p, p + n, q);
-        mem.giveback(p, room * sizeof(T));
+        arena::giveback(p, room * sizeof(T));
         p = q;
         room = m;
     }

@@ -51,7 +51,7 @@ void writer::overflow(std::string_view s)
     // fresh memory, and doubles whenever the output written reaches sixteen
     // times its size, so that a large output takes few system calls.
     if (size < fullsize && total >= 16 * size) {
-        mem.giveback(buf, size);
+        arena::giveback(buf, size);
         buf = static_cast<char*>(mem.take(2 * size));
         size *= 2;
     }
