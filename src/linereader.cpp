@@ -49,7 +49,7 @@ void linereader::fill()
     }
     if (end == size) {  // next and the line after it fill the buffer
         if (size > SIZE_MAX / 2)
-            fail(message::nomemory);  // a line longer than half the address space
+            fail(message::nomemory);  // a line longer than take could give room for
         auto* more = static_cast<char*>(mem.take(2 * size));
         std::memcpy(more, buf, end);
         arena::giveback(buf, size);

@@ -185,4 +185,3 @@ std::uint64_t maptable::hash(std::string_view key) const
     }
     return mix(mix(a ^ k1, b ^ h) ^ k0, n ^ k2);
 }
-

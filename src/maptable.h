@@ -49,14 +49,16 @@ public:
     // Appends another record of the line, its next module.
     void addsame(std::string_view module)
     {
-        records.push_back({static_cast<std::uint32_t>(module.data() - all.data()), static_cast<std::uint32_t>(module.size())});
+        records.push_back(
+            {static_cast<std::uint32_t>(module.data() - all.data()), static_cast<std::uint32_t>(module.size())});
     }
 
     // Makes room at once for about as many records and pairs as this many
     // bytes of lists give, so that the arrays are not copied again and again
-    // as they grow. It is a guess, and costs only address space: room not
-    // used is never touched. A record is rarely shorter than 24 bytes of
-    // list, nor a pair than 40.
+    // as they grow. It is a guess, and costs address space, and no more
+    // memory than the huge page where the room used ends: room not used is
+    // never touched. A record is rarely shorter than 24 bytes of list, nor a
+    // pair than 40.
     void makeroom(std::size_t listbytes)
     {
         records.reserve(records.size() + listbytes / 24);
@@ -64,8 +66,9 @@ public:
     }
 
     // Indexes the pairs added since the last call; lookups see only pairs
-    // indexed. Sized once all are added, the index is not built again as it
-    // grows.
+    // indexed. The index is sized for all pairs then, so that loading the
+    // lists at once builds it once; pairs that outgrow it later move it to a
+    // larger one, by their slots' tags.
     void index();
 
     // The pairs of one name form a chain in load order. find gives the first
@@ -88,9 +91,10 @@ public:
     // For tests: the hash of a key under this table's secret. Its high half
     // picks the key's slot and is kept in it.
     std::uint64_t hash(std::string_view key) const;
-    // For tests: the bytes of names hashed or compared so far in loading, each
-    // line's once; lookups do not count. Loading keeps it linear in the
-    // lists' bytes.
+    // For tests: the bytes of line names read so far in loading, each line's
+    // once, as it is hashed or found equal to the line before's; comparisons
+    // that find names different, and lookups, do not count. Loading keeps it
+    // linear in the lists' bytes.
     std::size_t scanned() const { return scannedbytes; }
     // For tests: the number of slots of the index.
     std::size_t slotcount() const { return slotsize; }
@@ -104,7 +108,7 @@ private:
     struct pair {
         std::uint32_t name;
         std::uint32_t namelen;
-        recno next;          // of the same name, or none; until the pair is indexed, its tag
+        recno next;           // of the same name, or none; until the pair is indexed, its tag
         std::uint32_t first;  // record; its records end where the next pair's begin
     };
     struct record {

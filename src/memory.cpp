@@ -2,10 +2,22 @@
 
 #include "failure.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ARENAPOISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENAPOISON 1
+#endif
+#endif
+#if ARENAPOISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -33,6 +45,25 @@ namespace {
 constexpr std::size_t head = (sizeof(void*) + sizeof(std::size_t) + alignof(std::max_align_t) - 1) /
                              alignof(std::max_align_t) * alignof(std::max_align_t);
 
+// Under AddressSanitizer the arena's room not taken, the gaps between its
+// blocks and the blocks given back are poisoned, so that a read past a block
+// is caught as it is past memory from malloc.
+#if ARENAPOISON
+constexpr std::size_t redzone = 64;
+void poison(void* p, std::size_t n)
+{
+    ASAN_POISON_MEMORY_REGION(p, n);
+}
+void unpoison(void* p, std::size_t n)
+{
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
+#else
+constexpr std::size_t redzone = 0;
+void poison(void* /*p*/, std::size_t /*n*/) {}
+void unpoison(void* /*p*/, std::size_t /*n*/) {}
+#endif
+
 }  // namespace
 
 arena::~arena()
@@ -40,7 +71,9 @@ arena::~arena()
     while (last != nullptr) {
         mapping* m = last;
         last = m->before;
-        ::munmap(m, m->size);
+        const std::size_t size = m->size;
+        unpoison(m, size);
+        ::munmap(m, size);
     }
 }
 
@@ -51,7 +84,8 @@ void* arena::take(std::size_t n)
     // with one more to align them, cannot wrap.
     if (n > PTRDIFF_MAX / 2)
         fail(message::nomemory);
-    n = (n + align - 1) / align * align;
+    const std::size_t asked = n;
+    n = (std::max(n, std::size_t{1}) + redzone + align - 1) / align * align;
     if (n > static_cast<std::size_t>(end - at)) {
         // The room left in the last mapping is given up: a new one is at
         // least a huge page, so little is lost.
@@ -68,23 +102,29 @@ void* arena::take(std::size_t n)
             ::munmap(aligned + size, static_cast<std::size_t>(start + size + hugepage - (aligned + size)));
         ::madvise(aligned, size, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
         last = new (aligned) mapping{last, size};
+        ++made;
         at = aligned + head;
         end = aligned + size;
+        poison(at, size - head);
     }
     void* r = at;
     at += n;
+    unpoison(r, asked);
     return r;
 }
 
 void arena::giveback(void* p, std::size_t n)
 {
+    poison(p, n);
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     char* block = static_cast<char*>(p);
     char* from = block + (page - reinterpret_cast<std::uintptr_t>(block) % page) % page;
     char* to = block + n - reinterpret_cast<std::uintptr_t>(block + n) % page;
-    // The arena's own munmap of the whole mapping passes over the hole.
+    // The pages go back to the system, but stay in the arena's mapping:
+    // unmapped, they would leave a hole where the system could map something
+    // else, for the arena to unmap with the rest.
     if (to > from)
-        ::munmap(from, static_cast<std::size_t>(to - from));
+        ::madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
 }
 
 // operator new and delete, each form over the C library's allocator: the

@@ -29,16 +29,20 @@ public:
 
     // n bytes, zeroed, aligned for any plain value.
     void* take(std::size_t n);
-    // Gives back the pages that lie wholly within a block of n bytes taken
-    // before, as a buffer that has grown gives back its old block: the rest
-    // of the arena stays.
+    // Gives back to the system the pages that lie wholly within a block of n
+    // bytes taken before, as a buffer that has grown gives back its old
+    // block: the rest of the arena stays.
     static void giveback(void* p, std::size_t n);
+
+    // For tests: the mappings made so far.
+    std::size_t mappings() const { return made; }
 
 private:
     struct mapping;
     mapping* last = nullptr;  // the newest mapping; each names the one before
     char* at = nullptr;       // its free room
     char* end = nullptr;
+    std::size_t made = 0;
 };
 
 // An array of plain values that grows, in the blocks of an arena, or of its
@@ -65,11 +69,13 @@ public:
     const T* begin() const { return p; }
     const T* end() const { return p + n; }
 
-    // Room for m elements in all, without moving them again until then.
+    // Room for m elements in all, without moving them again until then. It
+    // grows by half at the least, so that many small reservations do not
+    // copy the array each time.
     void reserve(std::size_t m)
     {
         if (m > room)
-            regrow(m);
+            regrow(std::max(m, room + room / 2));
     }
     // m elements; those past the old size are as they were, zero if never
     // written.

@@ -62,7 +62,8 @@ void loadlists(maptable& table)
         if (fds[i] < 0)
             fail(lists[i].message);
         struct stat st {};
-        if (::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) < PTRDIFF_MAX / 4)
+        if (::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uintmax_t>(st.st_size) < PTRDIFF_MAX / 4)
             bytes += static_cast<std::size_t>(st.st_size);
     }
     text& all = table.lists();

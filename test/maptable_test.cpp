@@ -84,11 +84,28 @@ TEST(maptable, indexedagain)
         for (int i = 0; i < size; ++i)
             list += "card " + std::to_string(i) + " | m" + std::to_string(size) + "\n";
         readmap(t, list);
-        }
+        EXPECT_EQ(modules(t, "card 2").back(), "m" + std::to_string(size));
+    }
     EXPECT_EQ(modules(t, "card 0"), (std::vector<std::string>{"m3", "m300", "m30000"}));
     EXPECT_EQ(modules(t, "card 299"), (std::vector<std::string>{"m300", "m30000"}));
     EXPECT_EQ(modules(t, "card 29999"), std::vector<std::string>{"m30000"});
     EXPECT_TRUE(modules(t, "card 30000").empty());
+}
+
+TEST(maptable, manylists)
+{
+    // Lists read one at a time, many of them: the arrays grow by a share of
+    // what they hold, not by the little each list adds, which would copy
+    // them for every list and take a new mapping for each copy once they
+    // are large.
+    arena mem;
+    maptable t(mem);
+    for (int i = 0; i < 40000; ++i)
+        readmap(t, "card " + std::to_string(i % 100) + ", a description of some length | m" + std::to_string(i) + "\n");
+    EXPECT_LT(mem.mappings(), 100U);
+    const std::string name = "card 7, a description of some length";
+    EXPECT_EQ(modules(t, name).size(), 400U);
+    EXPECT_EQ(modules(t, name).back(), "m39907");
 }
 
 TEST(maptable, everybytecounts)
@@ -154,7 +171,7 @@ TEST(maptable, unknownkeysatsizeboundaries)
             list += "card " + std::to_string(i) + " | m\n";
         maptable t(seed);
         readmap(t, list);
-            for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 1000; ++i)
             EXPECT_EQ(t.find("other " + std::to_string(i)), maptable::none) << n << " names";
         EXPECT_NE(t.find("card " + std::to_string(n - 1)), maptable::none) << n << " names";
     }
@@ -184,7 +201,7 @@ TEST(maptable, unknownkeysamongfullslots)
         }
         maptable t(seed);
         readmap(t, list);
-            ASSERT_EQ(t.slotcount(), size) << "the index no longer takes three quarters of its slots";
+        ASSERT_EQ(t.slotcount(), size) << "the index no longer takes three quarters of its slots";
         for (int i = 0; i < 1000; ++i)
             EXPECT_EQ(t.find("other " + std::to_string(i)), maptable::none) << size << " slots";
     }

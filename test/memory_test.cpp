@@ -11,6 +11,14 @@
 #include <sys/mman.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESSSANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESSSANITIZER 1
+#endif
+#endif
+
 namespace {
 
 using rows::PrintTo;
@@ -63,6 +71,53 @@ INSTANTIATE_TEST_SUITE_P(all, arenablocks,
                                          takecase{"small after large", {hugepage + 1, 64, 3}},
                                          takecase{"more than the first mapping holds", {hugepage - 200, 400}}),
                          rowname());
+
+TEST(arena, givebackleavesnohole)
+{
+    // A block given back goes back to the system but stays in the arena's
+    // mapping: a hole there could take another mapping, which the arena
+    // would unmap with its own.
+    constexpr std::size_t big = std::size_t{1} << 20;
+    constexpr std::size_t other = 600 * 1024;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<void*> maps;
+    {
+        arena mem;
+        auto* p = static_cast<char*>(mem.take(big));
+        mem.take(16);
+        std::memset(p, 'x', big);
+        arena::giveback(p, big);
+        // the pages wholly within the block are no longer resident
+        std::vector<unsigned char> in((big + page - 1) / page);
+        char* first = p + (page - reinterpret_cast<std::uintptr_t>(p) % page) % page;
+        ASSERT_EQ(::mincore(first, big - page, in.data()), 0);
+        EXPECT_TRUE(std::all_of(in.begin(), in.begin() + static_cast<long>((big - page) / page),
+                                [](unsigned char c) { return (c & 1) == 0; }));
+        for (int i = 0; i < 16; ++i) {
+            void* m = ::mmap(nullptr, other, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(m, MAP_FAILED);
+            maps.push_back(m);
+        }
+    }
+    for (void* m : maps) {
+        EXPECT_TRUE(mapped(m)) << "a mapping made after a giveback went with the arena";
+        ::munmap(m, other);
+    }
+}
+
+#if ADDRESSSANITIZER
+volatile char sink;
+
+TEST(arena, readpastablockiscaught)
+{
+    // The sanitizer sees a read past a block of the arena, as past one from
+    // malloc: the filter and the table live there.
+    arena mem;
+    auto* p = static_cast<volatile char*>(mem.take(10));
+    mem.take(10);
+    EXPECT_DEATH(sink = p[10], "use-after-poison");
+}
+#endif
 
 TEST(arena, hugepagealigned)
 {
