@@ -14,13 +14,6 @@
 // A sanitizer's allocator ends the run at a request larger than any memory,
 // where the C library's returns nothing; here it returns nothing too, but
 // says so first.
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESSSANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESSSANITIZER 1
-#endif
-#endif
 #if ADDRESSSANITIZER
 extern "C" const char* __asan_default_options()
 {

@@ -1,7 +1,8 @@
 // What the tests share: the opening line of a table, names and printing for
 // rows of tables of cases, temporary files and folders, the check that a
 // failure ends the run with its message, the memory the C library has given
-// out, and the one way a test is skipped.
+// out, whether the build is under AddressSanitizer, and the one way a test is
+// skipped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,15 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
+
+// Whether the tests are built under AddressSanitizer, with g++ or clang++.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESSSANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESSSANITIZER 1
+#endif
+#endif
 
 // The bytes the C library's allocator has given out and not taken back: its
 // heap's chunks and the blocks it mapped. The sanitizers' allocators keep a

@@ -11,27 +11,20 @@
 #include <sys/mman.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESSSANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESSSANITIZER 1
-#endif
-#endif
-
 namespace {
 
 using rows::PrintTo;
 
 constexpr std::size_t hugepage = std::size_t{2} << 20;
 
-// Whether the page of p is mapped: msync fails with ENOMEM on one that is
-// not.
+// Whether the page of p is mapped: mincore fails with ENOMEM on one that is
+// not (msync does too, but not under qemu-user).
 bool mapped(const void* p)
 {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) / page * page;
-    return ::msync(reinterpret_cast<void*>(at), 1, MS_ASYNC) == 0;
+    unsigned char resident = 0;
+    return ::mincore(reinterpret_cast<void*>(at), 1, &resident) == 0;
 }
 
 struct takecase {
