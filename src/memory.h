@@ -14,7 +14,7 @@
 // n bytes, given back with std::free.
 void* allocate(std::size_t n);
 
-// Memory taken in pieces and given back all at once, with the arena. It
+// Memory taken in pieces and unmapped all at once, with the arena. It
 // comes in mappings of its own, 2 MiB aligned and advised for huge pages, so
 // that a table of real size, its lists and the I/O buffers take a few page
 // faults rather than hundreds; and it comes zero-filled, so that an index is
@@ -46,8 +46,8 @@ private:
 };
 
 // An array of plain values that grows, in the blocks of an arena, or of its
-// own arena when none is given. Elements past its size are zero until
-// written.
+// own arena when none is given. Elements past its size that were never
+// written are zero.
 template <class T> class bigarray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
