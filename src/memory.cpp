@@ -84,12 +84,12 @@ void* arena::take(std::size_t n)
     // with one more to align them, cannot wrap.
     if (n > PTRDIFF_MAX / 2)
         fail(message::nomemory);
-    const std::size_t asked = n;
-    n = (std::max(n, std::size_t{1}) + redzone + align - 1) / align * align;
-    if (n > static_cast<std::size_t>(end - at)) {
+    // (a block of nothing has an address of its own too)
+    const std::size_t room = (std::max(n, std::size_t{1}) + redzone + align - 1) / align * align;
+    if (room > static_cast<std::size_t>(end - at)) {
         // The room left in the last mapping is given up: a new one is at
         // least a huge page, so little is lost.
-        const std::size_t size = (head + n + hugepage - 1) / hugepage * hugepage;
+        const std::size_t size = (head + room + hugepage - 1) / hugepage * hugepage;
         // Mapped a huge page larger, and trimmed to a huge page's boundary.
         void* p = ::mmap(nullptr, size + hugepage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
@@ -108,8 +108,8 @@ void* arena::take(std::size_t n)
         poison(at, size - head);
     }
     void* r = at;
-    at += n;
-    unpoison(r, asked);
+    at += room;
+    unpoison(r, n);
     return r;
 }
 
