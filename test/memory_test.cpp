@@ -80,8 +80,10 @@ TEST(arena, givebackleavesnohole)
         mem.take(16);
         std::memset(p, 'x', big);
         arena::giveback(p, big);
-        // the pages wholly within the block are no longer resident
-        std::vector<unsigned char> in((big + page - 1) / page);
+        // the pages wholly within the block are no longer resident (room for
+        // an entry each KiB: under an emulator, mincore may answer for the
+        // host's pages, smaller than ours)
+        std::vector<unsigned char> in(big / 1024);
         char* first = p + (page - reinterpret_cast<std::uintptr_t>(p) % page) % page;
         ASSERT_EQ(::mincore(first, big - page, in.data()), 0);
         EXPECT_TRUE(std::all_of(in.begin(), in.begin() + static_cast<long>((big - page) / page),
