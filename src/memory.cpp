@@ -98,8 +98,7 @@ void* arena::take(std::size_t n)
         char* aligned = start + (hugepage - reinterpret_cast<std::uintptr_t>(start) % hugepage) % hugepage;
         if (aligned > start)
             ::munmap(start, static_cast<std::size_t>(aligned - start));
-        if (aligned + size < start + size + hugepage)
-            ::munmap(aligned + size, static_cast<std::size_t>(start + size + hugepage - (aligned + size)));
+        ::munmap(aligned + size, static_cast<std::size_t>(hugepage - (aligned - start)));  // never empty
         ::madvise(aligned, size, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
         last = new (aligned) mapping{last, size};
         ++made;

@@ -1,8 +1,7 @@
 // What the tests share: the opening line of a table, names and printing for
 // rows of tables of cases, temporary files and folders, the check that a
-// failure ends the run with its message, the memory the C library has given
-// out, whether the build is under AddressSanitizer, and the one way a test is
-// skipped.
+// failure ends the run with its message, whether the build is under
+// AddressSanitizer, and the one way a test is skipped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,15 +26,6 @@
 #define ADDRESSSANITIZER 1
 #endif
 #endif
-
-// The bytes the C library's allocator has given out and not taken back: its
-// heap's chunks and the blocks it mapped. The sanitizers' allocators keep a
-// count of their own, which this does not see.
-inline std::size_t heapinuse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 
 // Whether a skip is a failure: PCIANNOTATE_STRICT=1, which CI sets. There
 // everything the tests need is at hand, so a skip could only hide a test

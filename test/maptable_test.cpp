@@ -108,6 +108,24 @@ TEST(maptable, manylists)
     EXPECT_EQ(modules(t, name).back(), "m39907");
 }
 
+TEST(maptable, namesinarowshareapair)
+{
+    // Lines one after another with one name share one pair, so that a list
+    // of lines "|a" costs its records and not a pair for each line; a name
+    // between them starts a pair of its own.
+    maptable t;
+    std::string list;
+    for (int i = 0; i < 1000; ++i)
+        list += "|a" + std::to_string(i) + "\n";
+    readmap(t, list + "B | b\n|z\n");
+    EXPECT_EQ(t.count(), 3U) << "pairs";
+    EXPECT_EQ(records(t), 1002U);
+    const std::vector<std::string> empty = modules(t, "");
+    ASSERT_EQ(empty.size(), 1001U);
+    EXPECT_EQ(empty.front(), "a0");
+    EXPECT_EQ(empty.back(), "z");
+}
+
 TEST(maptable, everybytecounts)
 {
     // A byte the hash skipped would put keys that differ only there into
