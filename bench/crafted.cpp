@@ -10,6 +10,7 @@
 // secret, and as many ordinary names, and prints both times: the crafted
 // names must be slow there, or they prove nothing. The program under test
 // draws a secret of its own for each run.
+#include "hash.h"
 #include "maplist.h"
 
 #include <chrono>
@@ -48,13 +49,19 @@ void write(const std::filesystem::path& dir, const std::vector<std::string>& nam
     }
 }
 
-double loadms(maptable& t, const std::vector<std::string>& names, std::size_t n)
+// Loads the first n names into a table with the secret of seed, lists
+// and index, as the program does; the time it took.
+double loadms(std::uint64_t seed, const std::vector<std::string>& names, std::size_t n)
 {
     std::string list;
     for (std::size_t i = 0; i < n; ++i)
         list += names[i] + " | m\n";
+    arena mem;
+    maptable t(mem, seed);
+    t.lists().append(list.data(), list.size());
     const auto start = std::chrono::steady_clock::now();
-    readmap(t, list);
+    readmap(t, 0, list.size());
+    t.index();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -63,21 +70,21 @@ double loadms(maptable& t, const std::vector<std::string>& names, std::size_t n)
 int main(int argc, char** argv)
 {
     const std::filesystem::path dir = argc > 1 ? argv[1] : "bench/data";
-    maptable probe;
+    const std::uint64_t seed = randomseed();
+    const hasher hash(seed);
     constexpr std::uint64_t slots = std::uint64_t{1} << 19;
     std::vector<std::string> crafted;
     std::vector<std::string> ordinary;
     for (std::string n = "Crafted PCI card 000000000000"; crafted.size() < count; increment(n)) {
         if (ordinary.size() < count)
             ordinary.push_back(n);
-        if ((probe.hash(n) >> 32 & (slots - 1)) < 512)
+        if ((hash(n) >> 32 & (slots - 1)) < 512)
             crafted.push_back(n);
     }
     write(dir / "crafted", crafted);
     write(dir / "ordinary", ordinary);
 
-    maptable ordinarytable;
-    const double o = loadms(ordinarytable, ordinary, 20000);
-    const double c = loadms(probe, crafted, 20000);
+    const double o = loadms(seed, ordinary, 20000);
+    const double c = loadms(seed, crafted, 20000);
     std::printf("20,000 names against the secret they were crafted for: %.1f ms crafted, %.1f ms ordinary\n", c, o);
 }

@@ -5,6 +5,7 @@
 // keys in turn: the work per lookup is the same, so the difference is what
 // the table's memory and the branches that depend on the key cost.
 #include "annotate.h"
+#include "hash.h"
 #include "linereader.h"
 #include "maplist.h"
 #include "maptable.h"
@@ -38,12 +39,15 @@ std::string description(int n)
 // The lists: every description with one module, every seventh with two.
 const maptable& table()
 {
+    static arena mem;
     static const maptable* t = [] {
-        auto* m = new maptable;
+        auto* m = new maptable(mem, randomseed());
         std::string list;
         for (int n = 0; n < pairs; ++n)
             list += description(n) + " | mod" + std::to_string(n) + (n % 7 == 0 ? " extra\n" : "\n");
-        readmap(*m, list);
+        m->lists().append(list.data(), list.size());
+        readmap(*m, 0, list.size());
+        m->index();
         return m;
     }();
     return *t;
@@ -77,7 +81,7 @@ void lookup(benchmark::State& state)
     for (auto _ : state) {
         const std::string_view key = k.keys[i++ & 65535];
         std::size_t bytes = 0;
-        for (maptable::recno r = t.find(key); r != maptable::none; r = t.nextof(r))
+        for (maptable::runno r = t.find(key); r != maptable::none; r = t.nextof(r))
             t.eachmodule(r, [&](std::string_view m) { bytes += m.size(); });
         benchmark::DoNotOptimize(bytes);
     }
@@ -87,11 +91,11 @@ BENCHMARK(lookup)->Arg(1)->Arg(100)->Arg(1000)->Arg(pairs);
 
 void hash(benchmark::State& state)
 {
-    const maptable& t = table();
+    const hasher h(randomseed());
     const keyset k(pairs);
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(t.hash(k.keys[i++ & 65535]));
+        benchmark::DoNotOptimize(h(k.keys[i++ & 65535]));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(hash);
@@ -112,8 +116,9 @@ void annotatetable(benchmark::State& state)
     }
     for (auto _ : state) {
         ::lseek(in, 0, SEEK_SET);
-        linereader r(in);
-        writer w(out);
+        arena mem;
+        linereader r(in, mem);
+        writer w(out, mem);
         annotate(r, w, table());
         w.flush();
     }

@@ -1,9 +1,11 @@
 // Arbitrary bytes split into three lists and a table, run through the filter
 // with buffers of a random size. The output must be what a plain, line by
-// line reading of the rules gives, with lookups by walking the whole table.
+// line reading of the rules gives, with lookups by walking every record
+// that a plain reading of the lists gives.
 #include "annotate.h"
 #include "linereader.h"
-#include "maplist.h"
+#include "reference.h"
+#include "table.h"
 #include "writer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -37,7 +39,7 @@ std::vector<std::string> lines(const std::string& s)
     return r;
 }
 
-std::string expected(const std::string& in, const maptable& t)
+std::string expected(const std::string& in, const std::vector<std::pair<std::string_view, std::string_view>>& t)
 {
     const std::vector<std::string> l = lines(in);
     std::string out;
@@ -59,12 +61,11 @@ std::string expected(const std::string& in, const maptable& t)
             }
             const std::string key = cur.substr(q + 1, e - q - 1);
             std::size_t copies = 0;
-            eachrecord(t, [&](std::string_view name, std::string_view module) {
+            for (const auto& [name, module] : t)
                 if (name == key) {
                     out += cur.substr(0, p + 1) + ", ( \"" + std::string(module) + "\" )" + cur.substr(p + 1);
                     ++copies;
                 }
-            });
             if (copies == 0)
                 out += cur.substr(0, p + 1) + ", ( \"UNKNOWN\" )" + cur.substr(p + 1);
         } else if (seen && l[i + 1] == "};\n" && cur.size() >= 2 && cur.substr(cur.size() - 2) == ",\n") {
@@ -84,8 +85,9 @@ std::string run(const std::string& in, const maptable& t, std::size_t bufsize)
     check(::write(fin, in.data(), in.size()) == static_cast<ssize_t>(in.size()));
     ::lseek(fin, 0, SEEK_SET);
     {
-        linereader r(fin, bufsize);
-        writer w(fout, bufsize);
+        arena mem;
+        linereader r(fin, mem, bufsize);
+        writer w(fout, mem, bufsize);
         annotate(r, w, t);
         w.flush();
     }
@@ -102,14 +104,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider fdp(data, size);
     const std::size_t bufsize = fdp.ConsumeIntegralInRange<std::size_t>(1, 200);
-    maptable t;
-    for (int i = 0; i < 3; ++i)
-        readmap(t, fdp.ConsumeRandomLengthString(400));
+    std::string lists[3];
+    for (std::string& list : lists)
+        list = fdp.ConsumeRandomLengthString(400);
+    const table tb({lists[0], lists[1], lists[2]});
+    // The records in load order, as a plain reading of the rules gives them.
+    std::vector<std::pair<std::string_view, std::string_view>> all;
+    for (const std::string& list : lists)
+        for (const auto& r : records(list))
+            all.push_back(r);
     const std::string in = fdp.ConsumeRemainingBytesAsString();
 
-    const std::string out = run(in, t, bufsize);
+    const std::string out = run(in, tb.t, bufsize);
     if (in.find(openingline) == std::string::npos)
         check(out == in);
-    check(out == expected(in, t));
+    check(out == expected(in, all));
     return 0;
 }

@@ -47,7 +47,7 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
     }
     const std::string_view key(cur.data() + firstquote + 1, lastquote - firstquote - 1);
     bool first = true;
-    for (maptable::recno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
+    for (maptable::runno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
         t.eachmodule(i, [&](std::string_view module) {
             putannotated(out, cur, lastparen, module);
             first = false;
@@ -78,9 +78,10 @@ void annotate(linereader& in, writer& out, const maptable& t)
                     putentry(out, cur, firstquote, t);
                     continue;
                 }
-                if (next == closingline && cur.size() >= 2 && cur[cur.size() - 2] == ',' && cur.back() == '\n') {
+                if (next == closingline && cur.size() >= 2 && cur[cur.size() - 2] == ',') {
                     // A line without a quote right before the closing line
                     // loses its trailing comma; entry lines keep theirs.
+                    // (cur ends in a newline: a line follows it)
                     out.put({cur.data(), cur.size() - 2});
                     out.put("\n");
                     continue;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-linereader::linereader(int fd, std::size_t bufsize) : linereader(fd, own, bufsize) {}
-
 linereader::linereader(int fd, arena& mem, std::size_t bufsize)
     : mem(mem), fd(fd), size(bufsize > 0 ? bufsize : 1), buf(static_cast<char*>(mem.take(size)))
 {
@@ -48,11 +46,10 @@ void linereader::fill()
         from = mid = 0;
     }
     if (end == size) {  // next and the line after it fill the buffer
-        if (size > SIZE_MAX / 2)
-            fail(message::nomemory);  // a line longer than take could give room for
+        // (no wrap: size is at most what take gives, PTRDIFF_MAX)
         auto* more = static_cast<char*>(mem.take(2 * size));
         std::memcpy(more, buf, end);
-        arena::giveback(buf, size);
+        arena::discard(buf, size);
         buf = more;
         size *= 2;
     }

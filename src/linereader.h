@@ -9,11 +9,10 @@
 
 class linereader {
 public:
-    // bufsize is where the buffer starts (tests give small ones). It holds
-    // the next line and the one after it, and grows when those two do not
-    // fit it together: two lines of 40 KiB grow a buffer of 64 KiB.
-    // Its buffers come from mem, or from an arena of its own.
-    explicit linereader(int fd, std::size_t bufsize = 65536);
+    // Its buffer comes from mem, and bufsize is where it starts (tests give
+    // small ones). It holds the next line and the one after it, and grows
+    // when those two do not fit it together: two lines of 40 KiB grow a
+    // buffer of 64 KiB.
     linereader(int fd, arena& mem, std::size_t bufsize = 65536);
     linereader(const linereader&) = delete;
     linereader& operator=(const linereader&) = delete;
@@ -30,7 +29,6 @@ public:
 private:
     void fill();
 
-    arena own;  // when none is given
     arena& mem;
     int fd;
     std::size_t size;

@@ -5,6 +5,7 @@
 #include "annotate.h"
 #include "failure.h"
 #include "fdio.h"
+#include "hash.h"
 #include "linereader.h"
 #include "maptable.h"
 #include "memory.h"
@@ -16,7 +17,7 @@
 int main()
 {
     arena mem;
-    maptable table(mem);
+    maptable table(mem, randomseed());
     loadlists(table);
     if (inputisoutput(STDIN_FILENO, STDOUT_FILENO))
         fail(message::cantread, message::sameinput);

@@ -1,8 +1,5 @@
 #include "maplist.h"
 
-#include "failure.h"
-
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -48,16 +45,10 @@ void addmodules(maptable& t, std::string_view name, std::string_view list)
 
 }  // namespace
 
-void readmap(maptable& t, std::size_t from)
+void readmap(maptable& t, std::size_t from, std::size_t to)
 {
-    const text& s = t.lists();
-    // Offsets into the lists are 32 bits, and so are record numbers: a
-    // record takes two bytes at the least.
-    if (s.size() > UINT32_MAX)
-        fail(message::nomemory);
-    const char* p = s.data() + from;
-    const char* end = s.data() + s.size();
-    t.makeroom(s.size() - from);
+    const char* p = t.lists().data() + from;
+    const char* end = t.lists().data() + to;
     while (p < end) {
         const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* eol = nl != nullptr ? nl : end;
@@ -68,14 +59,4 @@ void readmap(maptable& t, std::size_t from)
                        trim({bar + 1, static_cast<std::size_t>(eol - bar - 1)}));
         p = eol == end ? end : eol + 1;
     }
-    t.index();
-}
-
-void readmap(maptable& t, std::string_view list)
-{
-    text& s = t.lists();
-    const std::size_t from = s.size();
-    s.append(list.data(), list.size());
-    s.push_back('\n');
-    readmap(t, from);
 }

@@ -1,4 +1,4 @@
-// The mapping lists: one pair a line, a device description, a vertical bar
+// The mapping lists: a pair line holds a device description, a vertical bar
 // and its modules. The reader adds their records to the mapping table.
 #pragma once
 
@@ -19,16 +19,6 @@ inline std::string_view trim(std::string_view s)
     return s;
 }
 
-// Adds the records of the table's lists' text from offset from on, in line
-// order, and indexes them.
-void readmap(maptable& t, std::size_t from);
-// Appends a list, and a newline, to the table's lists, and adds its records.
-void readmap(maptable& t, std::string_view list);
-
-// For tests: calls f with the name and the module of each record of the
-// table, in load order.
-template <class F> void eachrecord(const maptable& t, F f)
-{
-    for (maptable::recno i = 1; i <= t.count(); ++i)
-        t.eachmodule(i, [&](std::string_view module) { f(t.name(i), module); });
-}
+// Adds the records of one list, the bytes of the table's lists' text from
+// offset from up to offset to, in line order.
+void readmap(maptable& t, std::size_t from, std::size_t to);

@@ -2,7 +2,6 @@
 
 #include "failure.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
@@ -19,20 +18,6 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace {
-
-constexpr std::size_t hugepage = std::size_t{2} << 20;
-
-}  // namespace
-
-void* allocate(std::size_t n)
-{
-    void* p = std::malloc(n > 0 ? n : 1);  // each allocation its own address, even of nothing
-    if (p == nullptr)
-        fail(message::nomemory);
-    return p;
-}
-
 // A mapping starts with this, rounded up so that what follows it is aligned
 // as take promises.
 struct arena::mapping {
@@ -42,11 +27,13 @@ struct arena::mapping {
 
 namespace {
 
+constexpr std::size_t hugepage = std::size_t{2} << 20;
+
 constexpr std::size_t head = (sizeof(void*) + sizeof(std::size_t) + alignof(std::max_align_t) - 1) /
                              alignof(std::max_align_t) * alignof(std::max_align_t);
 
 // Under AddressSanitizer the arena's room not taken, the gaps between its
-// blocks and the blocks given back are poisoned, so that a read past a block
+// blocks and the blocks discarded are poisoned, so that a read past a block
 // is caught as it is past memory from malloc.
 #if ARENAPOISON
 constexpr std::size_t redzone = 64;
@@ -64,6 +51,40 @@ void poison(void* /*p*/, std::size_t /*n*/) {}
 void unpoison(void* /*p*/, std::size_t /*n*/) {}
 #endif
 
+void* map(std::size_t size)
+{
+    return ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+bool aligned(const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % hugepage == 0;
+}
+
+// A mapping of size bytes, a multiple of a huge page, that starts on a huge
+// page's boundary where the system lends the room to align it. Linux aligns
+// such mappings itself since 6.7; before, the mapping is made a huge page
+// larger and trimmed, which takes twice the room for a moment. Under a cap
+// that refuses that, the first mapping serves as it is. MAP_FAILED where the
+// system lends no room at all.
+char* mapaligned(std::size_t size)
+{
+    void* p = map(size);
+    if (p == MAP_FAILED || aligned(p))
+        return static_cast<char*>(p);
+    void* larger = map(size + hugepage);
+    if (larger == MAP_FAILED)
+        return static_cast<char*>(p);
+    ::munmap(p, size);
+    char* start = static_cast<char*>(larger);
+    const std::size_t skip = (hugepage - reinterpret_cast<std::uintptr_t>(start) % hugepage) % hugepage;
+    if (skip > 0)
+        ::munmap(start, skip);
+    if (skip < hugepage)
+        ::munmap(start + skip + size, hugepage - skip);
+    return start + skip;
+}
+
 }  // namespace
 
 arena::~arena()
@@ -77,33 +98,31 @@ arena::~arena()
     }
 }
 
-void* arena::take(std::size_t n)
+void* arena::get(std::size_t n, bool needed)
 {
     constexpr std::size_t align = alignof(std::max_align_t);
-    // Below half the address space, sizes rounded up to whole huge pages,
-    // with one more to align them, cannot wrap.
-    if (n > PTRDIFF_MAX / 2)
-        fail(message::nomemory);
+    const auto none = [needed]() -> void* {
+        if (needed)
+            fail(message::nomemory);
+        return nullptr;
+    };
+    // No block is larger than pointer differences reach; below that, sizes
+    // rounded up to whole huge pages cannot wrap.
+    if (n > PTRDIFF_MAX)
+        return none();
     // (a block of nothing has an address of its own too)
     const std::size_t room = (std::max(n, std::size_t{1}) + redzone + align - 1) / align * align;
     if (room > static_cast<std::size_t>(end - at)) {
         // The room left in the last mapping is given up: a new one is at
         // least a huge page, so little is lost.
         const std::size_t size = (head + room + hugepage - 1) / hugepage * hugepage;
-        // Mapped a huge page larger, and trimmed to a huge page's boundary.
-        void* p = ::mmap(nullptr, size + hugepage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            fail(message::nomemory);
-        char* start = static_cast<char*>(p);
-        char* aligned = start + (hugepage - reinterpret_cast<std::uintptr_t>(start) % hugepage) % hugepage;
-        if (aligned > start)
-            ::munmap(start, static_cast<std::size_t>(aligned - start));
-        ::munmap(aligned + size, static_cast<std::size_t>(hugepage - (aligned - start)));  // never empty
-        ::madvise(aligned, size, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
-        last = new (aligned) mapping{last, size};
-        ++made;
-        at = aligned + head;
-        end = aligned + size;
+        char* m = mapaligned(size);
+        if (m == MAP_FAILED)
+            return none();
+        ::madvise(m, size, MADV_HUGEPAGE);  // only advice: it may fail harmlessly
+        last = new (m) mapping{last, size};
+        at = m + head;
+        end = m + size;
         poison(at, size - head);
     }
     void* r = at;
@@ -112,7 +131,7 @@ void* arena::take(std::size_t n)
     return r;
 }
 
-void arena::giveback(void* p, std::size_t n)
+void arena::discard(void* p, std::size_t n)
 {
     poison(p, n);
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -124,59 +143,4 @@ void arena::giveback(void* p, std::size_t n)
     // else, for the arena to unmap with the rest.
     if (to > from)
         ::madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
-}
-
-// operator new and delete, each form over the C library's allocator: the
-// program's own, since the C++ runtime's would be linked and would throw
-// where memory runs out, and the forms it does not use as well, so that
-// other code in the same process (a test's, a fuzzer's) never frees with
-// one allocator what it took from another.
-void* operator new(std::size_t n)
-{
-    return allocate(n);
-}
-
-void* operator new[](std::size_t n)
-{
-    return allocate(n);
-}
-
-void* operator new(std::size_t n, const std::nothrow_t& /*unused*/) noexcept
-{
-    return std::malloc(n > 0 ? n : 1);
-}
-
-void* operator new[](std::size_t n, const std::nothrow_t& /*unused*/) noexcept
-{
-    return std::malloc(n > 0 ? n : 1);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t /*n*/) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t /*n*/) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, const std::nothrow_t& /*unused*/) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, const std::nothrow_t& /*unused*/) noexcept
-{
-    std::free(p);
 }

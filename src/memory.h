@@ -1,25 +1,19 @@
-// Memory for the program. The mapping table, the lists' text and the I/O
-// buffers live in an arena; anything else comes from the C library's
-// allocator. When there is no memory the run ends with "Cant allocate
-// memory": no allocation returns without memory, and none throws. operator
-// new and delete are the program's own (memory.cpp), over the C library.
+// The program's memory: the mapping table, the lists' text and the I/O
+// buffers live in one arena. When there is no memory the run ends with
+// "Cant allocate memory": nothing returns without memory.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <type_traits>
 
-// n bytes, given back with std::free.
-void* allocate(std::size_t n);
-
-// Memory taken in pieces and unmapped all at once, with the arena. It
-// comes in mappings of its own, 2 MiB aligned and advised for huge pages, so
-// that a table of real size, its lists and the I/O buffers take a few page
-// faults rather than hundreds; and it comes zero-filled, so that an index is
-// empty without being written first, and a page no name lands on is never
-// touched.
+// Memory taken in blocks and unmapped all at once, with the arena. It comes
+// in mappings of its own, on huge page boundaries where the system gives
+// them and advised for huge pages, so that a table of real size, its lists
+// and the I/O buffers take a few page faults rather than hundreds; and it
+// comes zero-filled, so that an index is empty without being written first,
+// and a page no name lands on is never touched.
 class arena {
 public:
     arena() = default;
@@ -28,31 +22,36 @@ public:
     ~arena();
 
     // n bytes, zeroed, aligned for any plain value.
-    void* take(std::size_t n);
-    // Gives back to the system the pages that lie wholly within a block of n
-    // bytes taken before, as a buffer that has grown gives back its old
-    // block: the rest of the arena stays.
-    static void giveback(void* p, std::size_t n);
-
-    // For tests: the mappings made so far.
-    std::size_t mappings() const { return made; }
+    void* take(std::size_t n) { return get(n, true); }
+    // The same, or nullptr where the system lends no room for them: for
+    // room that is only a guess, which must not end the run.
+    void* trytake(std::size_t n) { return get(n, false); }
+    // Hands the system the pages that lie wholly within a block of n bytes
+    // that is no longer used, as a buffer that has grown does with its old
+    // block. The block stays taken: the arena never reuses it.
+    static void discard(void* p, std::size_t n);
 
 private:
+    void* get(std::size_t n, bool needed);
+
     struct mapping;
     mapping* last = nullptr;  // the newest mapping; each names the one before
     char* at = nullptr;       // its free room
     char* end = nullptr;
-    std::size_t made = 0;
 };
 
-// An array of plain values that grows, in the blocks of an arena, or of its
-// own arena when none is given. Elements past its size that were never
-// written are zero.
+// A block of n values of T, zeroed; more than pointer differences reach is
+// no block, and ends the run as memory running out.
+template <class T> T* takearray(arena& mem, std::size_t n)
+{
+    return static_cast<T*>(mem.take(n <= PTRDIFF_MAX / sizeof(T) ? n * sizeof(T) : SIZE_MAX));
+}
+
+// An array of plain values that grows, in the blocks of an arena.
 template <class T> class bigarray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-    bigarray() : mem(own) {}
     explicit bigarray(arena& mem) : mem(mem) {}
     bigarray(const bigarray&) = delete;
     bigarray& operator=(const bigarray&) = delete;
@@ -64,8 +63,6 @@ public:
     bool empty() const { return n == 0; }
     T& operator[](std::size_t i) { return p[i]; }
     const T& operator[](std::size_t i) const { return p[i]; }
-    T& back() { return p[n - 1]; }
-    const T& back() const { return p[n - 1]; }
     const T* begin() const { return p; }
     const T* end() const { return p + n; }
 
@@ -77,8 +74,17 @@ public:
         if (m > room)
             regrow(std::max(m, room + room / 2));
     }
-    // m elements; those past the old size are as they were, zero if never
-    // written.
+    // The same for room that is only a guess: where the system lends none,
+    // the array stays as it is.
+    void guess(std::size_t m)
+    {
+        if (m <= room || m > PTRDIFF_MAX / sizeof(T))
+            return;
+        if (T* q = static_cast<T*>(mem.trytake(m * sizeof(T))))
+            move(q, m);
+    }
+    // m elements. Those past the old size are what the room past it holds:
+    // what was written there through data(), or zero.
     void resize(std::size_t m)
     {
         reserve(m);
@@ -99,17 +105,17 @@ public:
     }
 
 private:
-    void regrow(std::size_t m)
+    // A new block for m elements: the size elements move there, and the room
+    // past them is zero.
+    void regrow(std::size_t m) { move(takearray<T>(mem, m), m); }
+    void move(T* q, std::size_t m)
     {
-        // No object may be larger than pointer differences reach.
-        T* q = static_cast<T*>(mem.take(m <= PTRDIFF_MAX / sizeof(T) ? m * sizeof(T) : SIZE_MAX));
         std::copy(p, p + n, q);
-        arena::giveback(p, room * sizeof(T));
+        arena::discard(p, room * sizeof(T));
         p = q;
         room = m;
     }
 
-    arena own;  // when none is given
     arena& mem;
     T* p = nullptr;
     std::size_t n = 0;

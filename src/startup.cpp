@@ -4,9 +4,9 @@
 #include "fdio.h"
 #include "maplist.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,22 +22,29 @@ constexpr list lists[] = {
     {"map-eth.lst", message::noeth},
     {"map-video.lst", message::novideo},
 };
+constexpr std::size_t count = sizeof lists / sizeof lists[0];
 
 }  // namespace
 
-bool readall(int fd, text& out)
+bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::uintmax_t limit)
 {
-    // A regular file is read in one go; the byte more shows its end.
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && static_cast<std::uintmax_t>(st.st_size) >= PTRDIFF_MAX - out.size())
-        fail(message::nomemory);  // more than this machine can address
     const std::size_t start = out.size();
-    out.reserve(start + (regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536));
+    std::uintmax_t coming = size;  // of fd's size, what is not yet read
     for (;;) {
-        if (out.size() == out.capacity())
-            out.reserve(2 * out.capacity());
-        const long got = readfd(fd, out.data() + out.size(), out.capacity() - out.size());
+        // The lists' one check of their size.
+        if (out.size() + coming + later > limit)
+            fail(message::nomemory);
+        if (out.size() == out.capacity()) {
+            // Room for what is known to come, and the byte more that shows
+            // the end; from a pipe, room that grows with what it brought.
+            const std::uintmax_t known = out.size() + coming + later + 1;
+            const std::uintmax_t grown = out.size() + out.size() / 2 + 65536;
+            out.reserve(
+                static_cast<std::size_t>(std::min({std::max(known, grown), limit + 1, std::uintmax_t{SIZE_MAX}})));
+        }
+        const std::uintmax_t most =
+            std::min<std::uintmax_t>(out.capacity() - out.size(), limit + 1 - out.size() - later);
+        const long got = readfd(fd, out.data() + out.size(), static_cast<std::size_t>(most));
         if (got < 0) {
             out.resize(start);
             return false;
@@ -45,36 +52,41 @@ bool readall(int fd, text& out)
         if (got == 0)
             return true;
         out.resize(out.size() + static_cast<std::size_t>(got));
+        coming -= std::min(coming, static_cast<std::uintmax_t>(got));
     }
 }
 
-// All are opened before any is read, so a missing one stops the run before
-// anything is read or written; each is read whole, once, so what happens to
-// the files afterwards cannot change the run. They are read one after the
-// other into the table's text, with room for them all taken at once.
+// Each list is read whole, once, so what happens to the files afterwards
+// cannot change the run. They are read one after the other into the
+// table's text, with room for them all taken at once.
 void loadlists(maptable& table)
 {
-    constexpr std::size_t n = std::size(lists);
-    int fds[n];
-    std::size_t bytes = n + 1;  // a newline after each, and the byte more
-    for (std::size_t i = 0; i < n; ++i) {
+    int fds[count];
+    std::uintmax_t sizes[count] = {};
+    for (std::size_t i = 0; i < count; ++i) {
         fds[i] = ::open(lists[i].file, O_RDONLY | O_CLOEXEC);
         if (fds[i] < 0)
             fail(lists[i].message);
         struct stat st {};
-        if (::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<std::uintmax_t>(st.st_size) < PTRDIFF_MAX / 4)
-            bytes += static_cast<std::size_t>(st.st_size);
+        if (::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode))
+            sizes[i] = static_cast<std::uintmax_t>(st.st_size);
     }
     text& all = table.lists();
-    all.reserve(bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!readall(fds[i], all))
+    std::size_t from[count + 1] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        // (no more than the limit and a byte, so that the sum cannot wrap)
+        std::uintmax_t later = 0;
+        for (std::size_t j = i + 1; j < count; ++j)
+            later = std::min(later + sizes[j], listlimit + 1);
+        if (!readall(fds[i], all, sizes[i], later, listlimit))
             fail(lists[i].message);
-        all.push_back('\n');
         // Closed at once: a list opened on a closed standard descriptor must
         // not pass for standard input or output.
         ::close(fds[i]);
+        from[i + 1] = all.size();
     }
-    readmap(table, 0);
+    table.makeroom(all.size());
+    for (std::size_t i = 0; i < count; ++i)
+        readmap(table, from[i], from[i + 1]);
+    table.index();
 }

@@ -5,12 +5,25 @@
 #include "maptable.h"
 #include "text.h"
 
+#include <cstdint>
+
+// The most the three lists may hold together: 4 GiB, since a record's
+// offsets into their text are 32 bits.
+inline constexpr std::uintmax_t listlimit = std::uintmax_t{1} << 32;
+
 // Appends everything read from fd to out; false on a read error (errno set),
-// with out as it was. A file larger than memory can hold ends the run with
-// "Cant allocate memory" before any of it is read.
-bool readall(int fd, text& out);
+// with out as it was. size is what fd holds where that is known, as a
+// regular file's size, else 0; later is what is to be appended after it, as
+// far as that is known: room for both is made at once. out may hold limit
+// bytes at most, later included: past that the run ends with "Cant
+// allocate memory", before anything is read where the sizes show it, else
+// as soon as a read passes it, and no read goes more than a byte past it.
+bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::uintmax_t limit);
 
 // Reads map-scsi.lst, map-eth.lst and map-video.lst of the working folder
-// into the table, in that order, and indexes it. The first list that cannot
-// be opened or read ends the run with its message.
+// into the table, in that order, and indexes it. All three are opened
+// before any is read: the first that cannot be opened, in that order, ends
+// the run with its message, and only then the first that cannot be read.
+// Where their sizes are known, as those of regular files, they are checked
+// against the limit before any is read.
 void loadlists(maptable& table);

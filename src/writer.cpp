@@ -8,8 +8,8 @@
 
 namespace {
 
-// The size the buffer grows to.
-constexpr std::size_t fullsize = std::size_t{512} * 1024;
+// The buffer grows to this size at the most.
+constexpr std::size_t largest = std::size_t{512} * 1024;
 
 void writeall(int fd, std::string_view s)
 {
@@ -18,8 +18,6 @@ void writeall(int fd, std::string_view s)
 }
 
 }  // namespace
-
-writer::writer(int fd, std::size_t bufsize) : writer(fd, own, bufsize) {}
 
 writer::writer(int fd, arena& mem, std::size_t bufsize)
     : mem(mem), fd(fd), size(bufsize > 0 ? bufsize : 1), buf(static_cast<char*>(mem.take(size)))
@@ -50,8 +48,8 @@ void writer::overflow(std::string_view s)
     // The buffer starts small, so that a table of real size touches little
     // fresh memory, and doubles whenever the output written reaches sixteen
     // times its size, so that a large output takes few system calls.
-    if (size < fullsize && total >= 16 * size) {
-        arena::giveback(buf, size);
+    if (size < largest && total >= 16 * size) {
+        arena::discard(buf, size);
         buf = static_cast<char*>(mem.take(2 * size));
         size *= 2;
     }

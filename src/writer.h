@@ -10,10 +10,8 @@
 
 class writer {
 public:
-    // bufsize is where the buffer starts (tests give small ones); it grows
-    // with the output.
-    // Its buffers come from mem, or from an arena of its own.
-    explicit writer(int fd, std::size_t bufsize = 65536);
+    // Its buffers come from mem, and bufsize is where the buffer starts
+    // (tests give small ones); it grows with the output.
     writer(int fd, arena& mem, std::size_t bufsize = 65536);
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
@@ -36,13 +34,9 @@ public:
     // failure when nothing was written to it.
     void close();
 
-    // For tests: the size the buffer has grown to.
-    std::size_t buffersize() const { return size; }
-
 private:
     void overflow(std::string_view s);
 
-    arena own;  // when none is given
     arena& mem;
     int fd;
     std::size_t size;

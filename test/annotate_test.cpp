@@ -2,7 +2,7 @@
 #include "linereader.h"
 
 #include "helpers.h"
-#include "maplist.h"
+#include "table.h"
 #include "writer.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +16,13 @@ using rows::PrintTo;
 std::string run(const std::string& input, const std::string& scsi, const std::string& eth = "",
                 const std::string& video = "", std::size_t bufsize = 128 * 1024)
 {
-    maptable t;
-    readmap(t, scsi);
-    readmap(t, eth);
-    readmap(t, video);
+    const table tb({scsi, eth, video});
     tempfile in(input);
     tempfile out;
-    linereader r(in.fd(), bufsize);
-    writer w(out.fd(), bufsize);
-    annotate(r, w, t);
+    arena mem;
+    linereader r(in.fd(), mem, bufsize);
+    writer w(out.fd(), mem, bufsize);
+    annotate(r, w, tb.t);
     w.flush();
     return out.contents();
 }

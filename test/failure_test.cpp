@@ -8,18 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <string>
-
-// A sanitizer's allocator ends the run at a request larger than any memory,
-// where the C library's returns nothing; here it returns nothing too, but
-// says so first.
-#if ADDRESSSANITIZER
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
 
 namespace {
 
@@ -41,13 +30,6 @@ class failure : public testing::TestWithParam<failcase> {};
 
 TEST_P(failure, onemessage)
 {
-#if ADDRESSSANITIZER
-    if (GetParam().message == message::nomemory) {
-        EXPECT_EXIT(GetParam().run(), testing::ExitedWithCode(1),
-                    testing::ContainsRegex("(^|\n)Cant allocate memory\n$"));
-        return;
-    }
-#endif
     EXPECT_FAILS(GetParam().run(), GetParam().message);
 }
 
@@ -65,42 +47,28 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              "Cant write output: Bad file descriptor"},
                     // memory
-                    failcase{"operator new", [] { sink = ::operator new(huge); }, "Cant allocate memory"},
-                    failcase{"operator new[]", [] { sink = new char[huge]; }, "Cant allocate memory"},
-                    failcase{"allocate", [] { sink = allocate(huge); }, "Cant allocate memory"},
-                    failcase{"an arena's block",
+                    failcase{"blocks the system refuses",
                              [] {
                                  arena mem;
-                                 sink = mem.take(huge / 2);
+                                 sink = mem.take(PTRDIFF_MAX);
+                                 sink = mem.take(PTRDIFF_MAX);
                              },
                              "Cant allocate memory"},
-                    // more bytes than a size can count: refused, not wrapped to a small block
-                    failcase{"an arena's block past the address space",
+                    // more bytes than pointer differences reach: refused, not
+                    // wrapped to a small block
+                    failcase{"a block past the address space",
                              [] {
                                  arena mem;
                                  sink = mem.take(SIZE_MAX - 100);
                              },
                              "Cant allocate memory"},
-                    failcase{"an array grown past memory",
+                    failcase{"an array whose bytes a size cannot count",
                              [] {
-                                 bigarray<std::uint64_t> a;
+                                 arena mem;
+                                 bigarray<std::uint64_t> a(mem);
                                  a.resize(huge / 4);
                              },
                              "Cant allocate memory"}),
     rowname());
-
-// The nothrow forms, which the program does not use but a test's or a
-// fuzzer's code may, give nothing where there is no memory, as they promise,
-// instead of ending the run.
-TEST(memory, nothrownew)
-{
-    sink = ::operator new(huge, std::nothrow);
-    EXPECT_EQ(sink, nullptr);
-    sink = ::operator new[](huge, std::nothrow);
-    EXPECT_EQ(sink, nullptr);
-    sink = ::operator new(16, std::nothrow);
-    EXPECT_NE(sink, nullptr);
-    ::operator delete(sink, std::nothrow);
-}
 
 }  // namespace

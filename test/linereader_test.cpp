@@ -28,7 +28,8 @@ TEST_P(input, lines)
     // at every place in a read; a size of 0 is taken as 1.
     for (std::size_t bufsize = 0; bufsize <= c.in.size() + 1; ++bufsize) {
         const tempfile f(c.in);
-        linereader r(f.fd(), bufsize);
+        arena mem;
+        linereader r(f.fd(), mem, bufsize);
         // Before the first line both are empty (sizes compared, so that a
         // view past the buffer is not printed).
         EXPECT_EQ(r.cur().size(), 0U) << "buffers of " << bufsize;
@@ -74,7 +75,8 @@ TEST(linereader, manylines)
         in +=
             lines.emplace_back("line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 13), '.') + "\n");
     const tempfile f(in);
-    linereader r(f.fd(), 4096);
+    arena mem;
+    linereader r(f.fd(), mem, 4096);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ASSERT_TRUE(r.advance());
         ASSERT_EQ(r.next(), lines[i]);
@@ -87,7 +89,8 @@ TEST(linereader, readerror)
 {
     const int dir = ::open(".", O_RDONLY);
     ASSERT_GE(dir, 0);
-    linereader r(dir, 64);
+    arena mem;
+    linereader r(dir, mem, 64);
     EXPECT_FAILS(r.advance(), "Cant read input: Is a directory");
     ::close(dir);
 }

@@ -1,9 +1,11 @@
 #include "maplist.h"
 
 #include "helpers.h"
+#include "table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +16,43 @@ using rows::PrintTo;
 
 using records = std::vector<std::pair<std::string, std::string>>;
 
-records all(const maptable& t)
+// The records of a table, name by name in the order of the names' first
+// records in want, each name's in the order lookups give them; then those
+// of the names a line of the list would give if read wrongly, its text
+// before its last bar and all of it, which want does not name.
+records lookedup(const table& tb, const records& want, std::string_view list)
+{
+    std::vector<std::string> names;
+    const auto name = [&](std::string_view n) {
+        if (std::find(names.begin(), names.end(), n) == names.end())
+            names.emplace_back(n);
+    };
+    for (const auto& [n, module] : want)
+        name(n);
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string_view line = list.substr(at, list.find('\n', at) - at);
+        at += line.size() + 1;
+        name(trim(line.substr(0, line.rfind('|'))));
+        name(trim(line));
+    }
+    records r;
+    for (const std::string& name : names)
+        for (const std::string& module : tb.modules(name))
+            r.emplace_back(name, module);
+    return r;
+}
+
+// want, name by name as lookedup gives it.
+records byname(const records& want)
 {
     records r;
-    eachrecord(t, [&](std::string_view name, std::string_view module) { r.emplace_back(name, module); });
+    std::vector<bool> taken(want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        for (std::size_t j = i; j < want.size(); ++j)
+            if (!taken[j] && want[j].first == want[i].first) {
+                r.push_back(want[j]);
+                taken[j] = true;
+            }
     return r;
 }
 
@@ -57,9 +92,8 @@ class listline : public testing::TestWithParam<listcase> {};
 
 TEST_P(listline, records)
 {
-    maptable t;
-    readmap(t, GetParam().list);
-    EXPECT_EQ(all(t), GetParam().want) << GetParam().what;
+    const table tb({GetParam().list});
+    EXPECT_EQ(lookedup(tb, GetParam().want, GetParam().list), byname(GetParam().want)) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,26 +135,5 @@ INSTANTIATE_TEST_SUITE_P(
         listcase{"form feed and blank", "A | a\f b\n", {{"A", "a"}, {"A", "b"}}},
         listcase{"carriage return and blank", "A | a\r b\rc\n", {{"A", "a"}, {"A", "b\rc"}}}),
     rowname());
-
-TEST(readmap, threelistsinloadorder)
-{
-    maptable t;
-    readmap(t, "A | s1 s2\nB | s3\n");
-    readmap(t, "noise\nA | e1\n");
-    readmap(t, "B | v1\nA | v2\n");
-    EXPECT_EQ(all(t), (records{{"A", "s1"}, {"A", "s2"}, {"B", "s3"}, {"A", "e1"}, {"B", "v1"}, {"A", "v2"}}));
-}
-
-TEST(readmap, keepsitstext)
-{
-    // The records point into the table's own copy of the list.
-    maptable t;
-    {
-        std::string list = "Card | mod\n";
-        readmap(t, list);
-        list.assign(list.size(), 'x');
-    }
-    EXPECT_EQ(all(t), (records{{"Card", "mod"}}));
-}
 
 }  // namespace

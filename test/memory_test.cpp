@@ -65,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(all, arenablocks,
                                          takecase{"more than the first mapping holds", {hugepage - 200, 400}}),
                          rowname());
 
-TEST(arena, givebackleavesnohole)
+TEST(arena, discardleavesnohole)
 {
-    // A block given back goes back to the system but stays in the arena's
+    // A block discarded goes back to the system but stays in the arena's
     // mapping: a hole there could take another mapping, which the arena
     // would unmap with its own.
     constexpr std::size_t big = std::size_t{1} << 20;
@@ -79,7 +79,7 @@ TEST(arena, givebackleavesnohole)
         auto* p = static_cast<char*>(mem.take(big));
         mem.take(16);
         std::memset(p, 'x', big);
-        arena::giveback(p, big);
+        arena::discard(p, big);
         // the pages wholly within the block are no longer resident (room for
         // an entry each KiB: under an emulator, mincore may answer for the
         // host's pages, smaller than ours)
@@ -95,7 +95,7 @@ TEST(arena, givebackleavesnohole)
         }
     }
     for (void* m : maps) {
-        EXPECT_TRUE(mapped(m)) << "a mapping made after a giveback went with the arena";
+        EXPECT_TRUE(mapped(m)) << "a mapping made after a discard went with the arena";
         ::munmap(m, other);
     }
 }
@@ -138,7 +138,7 @@ TEST(bigarray, grows)
     EXPECT_TRUE(kept);
     EXPECT_TRUE(std::all_of(a.begin() + 100000, a.end(), [](std::uint32_t v) { return v == 0; }));
     const char s[] = "abc";
-    bigarray<char> t;
+    bigarray<char> t(mem);
     for (int i = 0; i < 1000; ++i)
         t.append(s, 3);
     EXPECT_EQ(std::string(t.begin(), t.end()), [] {
@@ -147,6 +147,57 @@ TEST(bigarray, grows)
             r += "abc";
         return r;
     }());
+}
+
+TEST(bigarray, shrinksandgrows)
+{
+    // Resized down and up again within its room, an array shows what lies
+    // there, as a read into data() leaves it; grown past its room, the
+    // elements past its size are zero.
+    arena mem;
+    bigarray<char> a(mem);
+    a.append("abcdef", 6);
+    a.resize(2);
+    a.resize(4);
+    EXPECT_EQ(std::string(a.begin(), a.end()), "abcd");
+    a.resize(1);
+    a.reserve(a.capacity() + 1);
+    a.resize(4);
+    EXPECT_EQ(std::string(a.begin(), a.end()), std::string("a\0\0\0", 4));
+}
+
+TEST(bigarray, reservesbyhalf)
+{
+    // Many small reservations, as of a list read at a time, grow the array
+    // by a share of what it holds, not by the little each adds: each would
+    // copy it, and take a new mapping once it is large.
+    arena mem;
+    bigarray<char> a(mem);
+    int moves = 0;
+    for (std::size_t m = 1; m <= 1000000; m += 100) {
+        const char* before = a.data();
+        a.reserve(m);
+        moves += a.data() != before;
+    }
+    EXPECT_LT(moves, 40);
+}
+
+TEST(bigarray, guess)
+{
+    // Room that is only a guess is taken where the system lends it, and
+    // else the array stays as it was.
+    arena mem;
+    bigarray<std::uint64_t> a(mem);
+    a.push_back(7);
+    a.guess(1000);
+    EXPECT_GE(a.capacity(), 1000U);
+    EXPECT_EQ(a[0], 7U);
+    const std::size_t room = a.capacity();
+    a.guess(PTRDIFF_MAX / 16);
+    a.guess(SIZE_MAX / 4);
+    EXPECT_EQ(a.capacity(), room);
+    EXPECT_EQ(a.size(), 1U);
+    EXPECT_EQ(a[0], 7U);
 }
 
 }  // namespace

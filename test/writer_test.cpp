@@ -29,8 +29,7 @@ struct writecase {
     std::size_t first;  // bytes of pieces(first) before the pieces
     std::vector<std::string> pieces;
     target to;
-    const char* err;     // empty when the output is written and closed
-    bool grown = false;  // the buffer is at its largest by the end
+    const char* err;  // empty when the output is written and closed
 };
 
 // n bytes in pieces of every length from 0 to 999, each byte telling where
@@ -107,10 +106,10 @@ TEST_P(output, writes)
                 reader = std::thread(readthenleave, p[0], std::size_t{6} << 20);
                 fd = p[1];
             }
-            writer w(fd, bufsize);
+            arena mem;
+            writer w(fd, mem, bufsize);
             for (const std::string& p : all)
                 w.put(p);
-            EXPECT_EQ(w.buffersize() >= 512 * 1024, c.grown) << "buffers of " << bufsize;
             w.close();
             if (reader.joinable())
                 reader.join();
@@ -134,17 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
         writecase{"short pieces", 0, {"a", "bc", "", "def", "\n"}, target::file, ""},
         writecase{"a piece larger than the buffer", 0, {"ab", std::string(100000, 'x'), "cd"}, target::file, ""},
         // the buffer grows to its largest
-        writecase{"long output", std::size_t{12} << 20, {}, target::file, "", true},
+        writecase{"long output", std::size_t{12} << 20, {}, target::file, ""},
         writecase{"pieces larger than the full buffer",
                   std::size_t{8} << 20,
                   {std::string(std::size_t{1} << 20, 'x'), std::string(std::size_t{1} << 20, 'y'), "z"},
                   target::file,
-                  "",
-                  true},
+                  ""},
         // a byte in the buffer, then a piece larger than it: the byte is
         // written before the piece is written past it
         writecase{"a byte, then a piece larger than the buffer", std::size_t{8} << 20, bytethenpiece(), target::file,
-                  "", true},
+                  ""},
         // failures
         writecase{"a failed write", 0, {"x"}, target::full, "Cant write output: No space left on device"},
         writecase{"a failed long write",
@@ -160,17 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A datagram socket refuses a write larger than its buffer and takes the
 // smaller ones, which a reader drains: the first write refused ends the
-// run, though the writes after it would be taken.
+// run, though the writes after it would be taken. So the sizes of the
+// writes show how the buffer grows.
 struct datagramcase {
     const char* what;
     int sndbuf;  // the system doubles it
     std::size_t bytes;
     std::size_t bufsize;
+    const char* err;  // empty when every write is taken
 };
 
 class datagram : public testing::TestWithParam<datagramcase> {};
 
-TEST_P(datagram, firstrefusedwrite)
+TEST_P(datagram, writesizes)
 {
     const datagramcase& c = GetParam();
     // (the socket and its reader are made where the writer runs, so that the
@@ -184,20 +184,28 @@ TEST_P(datagram, firstrefusedwrite)
             while (::recv(sv[1], buf.data(), buf.size(), 0) > 0) {
             }
         });
-        writer w(sv[0], c.bufsize);
+        arena mem;
+        writer w(sv[0], mem, c.bufsize);
         for (const std::string& p : pieces(c.bytes))
             w.put(p);
         w.close();
         ::shutdown(sv[1], SHUT_RD);
         reader.join();
     };
-    EXPECT_FAILS(write(), "Cant write output: Message too long");
+    if (*c.err == '\0')
+        write();
+    else
+        EXPECT_FAILS(write(), c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(all, datagram,
-                         testing::Values(datagramcase{"every buffer refused", 65536, 300000, 256 * 1024},
+                         testing::Values(datagramcase{"every buffer refused", 65536, 300000, 256 * 1024,
+                                                      "Cant write output: Message too long"},
+                                         // the buffer grows only once the output is sixteen times its size
+                                         datagramcase{"output too short to grow the buffer", 100000, 900000, 65536, ""},
                                          // only the buffers of 512 KiB, once grown, are refused
-                                         datagramcase{"a grown buffer refused", 200000, std::size_t{16} << 20, 65536}),
+                                         datagramcase{"a grown buffer refused", 200000, std::size_t{16} << 20, 65536,
+                                                      "Cant write output: Message too long"}),
                          rowname());
 
 }  // namespace
