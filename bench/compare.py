@@ -10,13 +10,16 @@ minor faults, and for each OTHER the median of the per-round ratios of CPU
 time (user+sys of the child) OTHER / BASE, with its quartiles, and of wall
 time. Each round runs every program once on each case, in an order
 shuffled each round. The cases are those of bench/run.sh, whose data it
-expects in bench/data: loading (the large lists and a one-line table),
-real (the 300 KB table with the small lists), t1 (the 30 MB table with the
-small lists), crafted and ordinary (names crafted against a known secret,
-and as many ordinary ones) and the shapes that make loading slow where a
-part is missing: longname, emptymodules and longnames; and lists dense in
-records, loaded with an empty table: plain (ordinary lines of about 40
-bytes), bars, quotes, twenty and words.
+expects in bench/data. Shaped like real tables and lists: realsize (the
+300 KB table with the real-shaped lists), real30 (the 30 MB table of that
+shape, with those lists) and realload (300,000 pairs of that shape and a
+one-line table). The first cases: loading (the large lists and a one-line
+table), real (the 300 KB table with the small lists), t1 (the 30 MB table
+with the small lists). Then crafted and ordinary (names crafted against a
+known secret, and as many ordinary ones) and the shapes that make loading
+slow where a part is missing: longname, emptymodules and longnames; and
+lists dense in records, loaded with an empty table: plain (ordinary lines
+of about 40 bytes), bars, quotes, twenty and words.
 With --busy a process spins on the machine throughout.
 """
 import argparse
@@ -40,7 +43,9 @@ def main():
     a = ap.parse_args()
     measure.RUSAGE = os.path.abspath(a.rusage)
     data = os.path.join(HERE, "data")
-    known = {"loading": ("one.c", "large"), "real": ("table-300k.c", "small"), "t1": ("table.c", "small"),
+    known = {"realsize": ("real/table.c", "real"), "real30": ("real/table-30m.c", "real"),
+             "realload": ("one.c", "realload"),
+             "loading": ("one.c", "large"), "real": ("table-300k.c", "small"), "t1": ("table.c", "small"),
              "crafted": ("one.c", "crafted"), "ordinary": ("one.c", "ordinary")}
     known.update({s: ("one.c", os.path.join("shapes", s)) for s in ("longname", "emptymodules", "longnames")})
     known.update({s: (os.devnull, os.path.join("shapes", s)) for s in ("plain", "bars", "quotes", "twenty", "words")})

@@ -6,7 +6,11 @@ usage: run.py DATA ROUNDS --program PROG [--static PROG] [--old PROG] [--t1old P
 
 --program is the program as built by default, --static the static PIE;
 --old is an earlier program for loading, --t1old one for the 30 MB
-table. For each case it
+tables. The goals are measured on the cases shaped like real tables and
+lists: real size (realsize), the 30 MB table of that shape (real30) and
+300,000 pairs of that shape (realload); then the bounds on growth and
+memory; then the first cases, T1 and the large lists, as a second set of
+figures. For each case it
 prints counts that no load changes (instructions, counted once by
 callgrind; minor faults and system calls) and the median CPU time (user+sys
 of the child) and wall time over ROUNDS rounds, each round running every
@@ -40,13 +44,21 @@ def main():
     prog = os.path.abspath(a.program)
     small, large = os.path.join(data, "small"), os.path.join(data, "large")
     table, real, one = (os.path.join(data, f) for f in ("table.c", "table-300k.c", "one.c"))
+    shaped, realload = os.path.join(data, "real"), os.path.join(data, "realload")
+    realsize, real30 = os.path.join(shaped, "table.c"), os.path.join(shaped, "table-30m.c")
     out = os.path.join(data, "out")
     copyreal, copy = os.path.join(data, "out-copy-real"), os.path.join(data, "out-copy")
+    copyrealsize = os.path.join(data, "out-copy-realsize")
+    subprocess.run([prog], stdin=open(realsize, "rb"), stdout=open(copyrealsize, "wb"), cwd=shaped, check=True)
     subprocess.run([prog], stdin=open(real, "rb"), stdout=open(copyreal, "wb"), cwd=small, check=True)
     subprocess.run([prog], stdin=open(table, "rb"), stdout=open(copy, "wb"), cwd=small, check=True)
 
     # name: (argv, stdin, stdout, cwd)
     runs = {
+        "realsize": ([prog], realsize, out, shaped),
+        "cat realsize": (["cat", copyrealsize], os.devnull, out, data),
+        "real30": ([prog], real30, os.devnull, shaped),
+        "realload": ([prog], one, os.devnull, realload),
         "real": ([prog], real, out, small),
         "cat real": (["cat", copyreal], os.devnull, out, data),
         "t1": ([prog], table, os.devnull, small),
@@ -54,10 +66,13 @@ def main():
         "loading": ([prog], one, os.devnull, large),
     }
     if a.static:
+        runs["realsize, static"] = ([os.path.abspath(a.static)], realsize, out, shaped)
         runs["real, static"] = ([os.path.abspath(a.static)], real, out, small)
     if a.old:
+        runs["realload, old"] = ([os.path.abspath(a.old)], one, os.devnull, realload)
         runs["loading, old"] = ([os.path.abspath(a.old)], one, os.devnull, large)
     if a.t1old:
+        runs["real30, old"] = ([os.path.abspath(a.t1old)], real30, os.devnull, shaped)
         runs["t1, old"] = ([os.path.abspath(a.t1old)], table, os.devnull, small)
     # Inputs shaped to make loading slow: names crafted against a known
     # secret, and lines with long names and many modules.
@@ -92,32 +107,53 @@ def main():
     def ratio(k, base):
         return statistics.median(x["cpu"] / y["cpu"] for x, y in zip(got[k], got[base]))
 
-    # The large lists' records, one a module: a module is a word, or quoted
-    # text that may hold blanks.
+    # The lists' pairs and records, one a module: a module is a word, or
+    # quoted text that may hold blanks.
     module = re.compile(rb'"[^"]*"|[^\s"]+')
-    lines = [line for l in ("scsi", "eth", "video") for line in open(os.path.join(large, "map-%s.lst" % l), "rb")
-             if b"|" in line]
-    records = sum(len(module.findall(line.rpartition(b"|")[2])) for line in lines)
-    pairs = len(lines)
-    print("%d rounds%s; real size %d KB in, %d KB out; 30 MB table %.1f MB out; large lists %d pairs, %d records" % (
-        a.rounds, ", second core busy" if a.busy else "", os.path.getsize(real) // 1000,
-        os.path.getsize(copyreal) // 1000, os.path.getsize(copy) / 1e6, pairs, records))
+
+    def pairsrecords(folder):
+        lines = [line for l in ("scsi", "eth", "video") for line in open(os.path.join(folder, "map-%s.lst" % l), "rb")
+                 if b"|" in line]
+        return len(lines), sum(len(module.findall(line.rpartition(b"|")[2])) for line in lines)
+
+    pairs, records = pairsrecords(large)
+    realpairs, realrecords = pairsrecords(realload)
+    print("%d rounds%s; real size %d KB in, %d KB out; real30 %.1f MB in; realload %d pairs, %d records" % (
+        a.rounds, ", second core busy" if a.busy else "", os.path.getsize(realsize) // 1000,
+        os.path.getsize(copyrealsize) // 1000, os.path.getsize(real30) / 1e6, realpairs, realrecords))
     print("%-20s %14s %8s %9s %9s %9s %9s" % ("run", "instructions", "faults", "syscalls", "peak KiB", "CPU ms",
                                                "wall ms"))
     for k in runs:
         print("%-20s %14d %8d %9d %9d %9.2f %9.2f" % (k, counts[k][0], med(k, "faults"), counts[k][1], med(k, "peak"),
                                                       med(k, "cpu") * 1000, med(k, "wall") * 1000))
-    print("real size: CPU against cat of the output                %.2f" % ratio("real", "cat real"))
-    if a.static:
-        print("real size, static PIE: CPU against cat of the output    %.2f" % ratio("real, static", "cat real"))
-    print("30 MB table: instructions per input byte                %.2f" % (counts["t1"][0] / os.path.getsize(table)))
-    print("30 MB table: CPU against cat of the output              %.2f" % ratio("t1", "cat t1"))
-    if a.t1old:
-        print("30 MB table: CPU against the old program                %.2f" % ratio("t1", "t1, old"))
-    print("loading: instructions per pair (a line with a bar)      %.0f" % (counts["loading"][0] / pairs))
-    print("loading: instructions per record                        %.0f" % (counts["loading"][0] / records))
-    if a.old:
-        print("loading: CPU against the old program                    %.2f" % ratio("loading", "loading, old"))
+
+    def row(what, value):
+        print("%-56s %s" % (what, value))
+
+    def goals(real, big, load, pairs, records):
+        """The goals' figures on one set of cases: real size, the 30 MB table
+        and loading; each figure against a run named after its case."""
+        row("real size: instructions, faults, peak memory", "%.2f M, %d, %.2f MiB" % (
+            counts[real][0] / 1e6, med(real, "faults"), med(real, "peak") / 1024))
+        row("real size: CPU against cat of the output", "%.2f" % ratio(real, "cat " + real))
+        if a.static:
+            row("real size, static PIE: CPU against cat of the output",
+                "%.2f" % ratio(real + ", static", "cat " + real))
+        row("30 MB table: instructions per input byte", "%.2f" % (counts[big][0] / os.path.getsize(runs[big][1])))
+        if "cat " + big in runs:
+            row("30 MB table: CPU against cat of the output", "%.2f" % ratio(big, "cat " + big))
+        if a.t1old:
+            row("30 MB table: CPU against the old program (--t1old)", "%.2f" % ratio(big, big + ", old"))
+        row("loading: instructions per pair (a line with a bar)", "%.0f" % (counts[load][0] / pairs))
+        row("loading: instructions per record", "%.0f" % (counts[load][0] / records))
+        if a.old:
+            row("loading: CPU against the old program (--old)", "%.2f" % ratio(load, load + ", old"))
+        row("memory: peak of the 30 MB table minus real size", "%.2f MiB" % (
+            (med(big, "peak") - med(real, "peak")) / 1024))
+
+    print("\nThe goals, on the cases shaped like real tables and lists:")
+    goals("realsize", "real30", "realload", realpairs, realrecords)
+    print("\nBounds on growth and memory:")
     print("loading crafted names: CPU against as many ordinary ones %.2f" % ratio("crafted", "ordinary"))
     for k in shapes[1:]:
         print("loading 2 MB, %-12s CPU %6.1f ms, ordinary pairs %5.1f ms" % (
@@ -128,10 +164,11 @@ def main():
         print("dense 2 MB, %-8s against plain: instructions a byte %.2f, peak memory %.2f" % (
             k + ":", counts["dense " + k][0] / size / (counts["dense plain"][0] / plain),
             med("dense " + k, "peak") / med("dense plain", "peak")))
-    print("real size: peak memory                                  %.2f MiB" % (med("real", "peak") / 1024))
-    print("memory: peak of the 30 MB table minus real size         %.2f MiB" % (
-        (med("t1", "peak") - med("real", "peak")) / 1024))
-    for f in (out, copy, copyreal):
+    print("\nThe first cases: the 300 KB table (%d KB out) and T1 (%.1f MB out) with the small lists, loading the "
+          "large lists (%d pairs, %d records):" % (os.path.getsize(copyreal) // 1000, os.path.getsize(copy) / 1e6,
+                                                    pairs, records))
+    goals("real", "t1", "loading", pairs, records)
+    for f in (out, copy, copyreal, copyrealsize):
         os.remove(f)
 
 

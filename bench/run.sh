@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [ROUNDS] [--busy]
 #
-# Loading is measured against the program of 65655dd, the 30 MB table
+# Loading is measured against the program of 65655dd, the 30 MB tables
 # against that of 2e8fa5a.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ for kind in default static; do
         -DPCIANNOTATE_STATIC=$([ $kind = static ] && echo ON || echo OFF) >/dev/null
     cmake --build build-bench/$kind -j2 >/dev/null
 done
-[ -d bench/data/shapes/words ] || python3 bench/gen.py bench/data
+[ -f bench/data/real/table.c ] || python3 bench/gen.py bench/data
 [ -d bench/data/crafted ] || build-bench/default/crafted bench/data
 # An earlier program, built once into build-bench/REV.
 earlier() {
