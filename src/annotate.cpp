@@ -2,9 +2,9 @@
 
 #include "linereader.h"
 #include "maptable.h"
+#include "scan.h"
 #include "writer.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -13,32 +13,38 @@ constexpr std::string_view openingline = "struct pci_module_map scsi_pci_ids[] =
 constexpr std::string_view closingline = "};\n";
 
 // Writes cur with ", ( \"mapped\" )" inserted after its last closing
-// parenthesis, at lastparen.
+// parenthesis, at lastparen: as one piece where the output buffer holds it.
 void putannotated(writer& out, std::string_view cur, std::size_t lastparen, std::string_view mapped)
 {
     constexpr std::string_view open = ", ( \"";
     constexpr std::string_view close = "\" )";
     const std::size_t cut = lastparen + 1;
-    out.put({cur.data(), cut});
-    out.put(open);
-    out.put(mapped);
-    out.put(close);
-    out.put({cur.data() + cut, cur.size() - cut});
-}
-
-// The position of the last c in s, or npos.
-std::size_t last(std::string_view s, char c)
-{
-    const void* p = ::memrchr(s.data(), c, s.size());
-    return p == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(p) - s.data());
+    const std::string_view head(cur.data(), cut);
+    const std::string_view tail(cur.data() + cut, cur.size() - cut);
+    const std::size_t n = cur.size() + open.size() + mapped.size() + close.size();
+    char* p = out.room(n);
+    if (p == nullptr) {
+        out.put(head);
+        out.put(open);
+        out.put(mapped);
+        out.put(close);
+        out.put(tail);
+        return;
+    }
+    p = copyto(p, head);
+    p = copyto(p, open);
+    p = copyto(p, mapped);
+    p = copyto(p, close);
+    copyto(p, tail);
+    out.wrote(n);
 }
 
 // Writes an entry line once per record whose name is its key, the text
 // between its first and its last double quote, or once as "UNKNOWN".
 void putentry(writer& out, std::string_view cur, std::size_t firstquote, const maptable& t)
 {
-    const std::size_t lastquote = last(cur, '"');
-    const std::size_t lastparen = last(cur, ')');
+    const std::size_t lastquote = lastof(cur, '"');
+    const std::size_t lastparen = lastof(cur, ')');
     // With one quote there is no key, and without a parenthesis no place for
     // the annotation: such a line goes out as it came.
     if (lastquote == firstquote || lastparen == std::string_view::npos) {

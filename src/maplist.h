@@ -7,16 +7,29 @@
 #include <cstddef>
 #include <string_view>
 
+// The bytes trim drops: blank, tab, newline, vertical tab, form feed and
+// carriage return.
+inline constexpr struct spaces {
+    bool is[256] = {};
+    constexpr spaces()
+    {
+        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+            is[c] = true;
+    }
+    constexpr bool operator()(char c) const { return is[static_cast<unsigned char>(c)]; }
+} space;
+
 // s without leading and trailing blanks, tabs, newlines, vertical tabs, form
 // feeds and carriage returns.
 inline std::string_view trim(std::string_view s)
 {
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return s;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (p < end && space(*p))
+        ++p;
+    while (end > p && space(end[-1]))
+        --end;
+    return {p, static_cast<std::size_t>(end - p)};
 }
 
 // Adds the records of one list, the bytes of the table's lists' text from

@@ -49,14 +49,3 @@ void maptable::index()
     }
     arena::discard(tags.data(), tags.capacity() * sizeof(std::uint32_t));
 }
-
-maptable::runno maptable::find(std::string_view key) const
-{
-    const auto tag = static_cast<std::uint32_t>(hash(key) >> 32);
-    const std::size_t mask = slotsize - 1;
-    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
-        const slot& s = slots[i];
-        if (s.first == none || (s.tag == tag && name(s.first) == key))
-            return s.first;
-    }
-}

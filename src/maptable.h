@@ -66,7 +66,16 @@ public:
     // The runs of one name form a chain in load order. find gives the first
     // run of key's chain, nextof the one after run i; each gives none at the
     // end.
-    runno find(std::string_view key) const;
+    runno find(std::string_view key) const
+    {
+        const auto tag = static_cast<std::uint32_t>(hash(key) >> 32);
+        const std::size_t mask = slotsize - 1;
+        for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+            const slot& s = slots[i];
+            if (s.first == none || (s.tag == tag && name(s.first) == key))
+                return s.first;
+        }
+    }
     runno nextof(runno i) const { return runs[i].next; }
 
     // A run's name, and its modules in load order.

@@ -41,18 +41,24 @@ void writer::close()
         syserror(message::cantwrite);
 }
 
-// s does not fit behind what the buffer holds.
-void writer::overflow(std::string_view s)
+// The buffer starts small, so that a table of real size touches little
+// fresh memory, and doubles whenever the output written reaches sixteen
+// times its size, so that a large output takes few system calls. It is
+// empty when this is called.
+void writer::grow()
 {
-    flush();
-    // The buffer starts small, so that a table of real size touches little
-    // fresh memory, and doubles whenever the output written reaches sixteen
-    // times its size, so that a large output takes few system calls.
     if (size < largest && total >= 16 * size) {
         arena::discard(buf, size);
         buf = static_cast<char*>(mem.take(2 * size));
         size *= 2;
     }
+}
+
+// s does not fit behind what the buffer holds.
+void writer::overflow(std::string_view s)
+{
+    flush();
+    grow();
     if (s.size() >= size) {
         writeall(fd, s);
         total += s.size();
@@ -60,4 +66,12 @@ void writer::overflow(std::string_view s)
     }
     std::memcpy(buf, s.data(), s.size());
     len = s.size();
+}
+
+// n bytes do not fit behind what the buffer holds.
+char* writer::makeroom(std::size_t n)
+{
+    flush();
+    grow();
+    return n <= size ? buf : nullptr;
 }

@@ -8,6 +8,40 @@
 #include <cstring>
 #include <string_view>
 
+// Copies s to p, and gives the end of the copy. Pieces of up to 16 bytes,
+// as a module or the end of a line, are copied as words that may overlap,
+// without a call.
+inline char* copyto(char* p, std::string_view s)
+{
+    const char* q = s.data();
+    const std::size_t n = s.size();
+    if (n > 16) {
+        std::memcpy(p, q, n);
+    } else if (n >= 8) {
+        char a[8];
+        char b[8];
+        std::memcpy(a, q, 8);
+        std::memcpy(b, q + n - 8, 8);
+        std::memcpy(p, a, 8);
+        std::memcpy(p + n - 8, b, 8);
+    } else if (n >= 4) {
+        char a[4];
+        char b[4];
+        std::memcpy(a, q, 4);
+        std::memcpy(b, q + n - 4, 4);
+        std::memcpy(p, a, 4);
+        std::memcpy(p + n - 4, b, 4);
+    } else if (n > 0) {
+        const char a = q[0];
+        const char b = q[n / 2];
+        const char c = q[n - 1];
+        p[0] = a;
+        p[n / 2] = b;
+        p[n - 1] = c;
+    }
+    return p + n;
+}
+
 class writer {
 public:
     // Its buffers come from mem, and bufsize is where the buffer starts
@@ -27,6 +61,18 @@ public:
         len += s.size();
     }
 
+    // Room for n more bytes at the end of the buffer, which is written
+    // first where they do not fit; nullptr where they would not fit it even
+    // then. The caller puts the n bytes there, then calls wrote(n): a line
+    // put in pieces so takes one check for room.
+    char* room(std::size_t n)
+    {
+        if (n <= size - len)
+            return buf + len;
+        return makeroom(n);
+    }
+    void wrote(std::size_t n) { len += n; }
+
     // Writes all output put so far.
     void flush();
     // Writes all output and closes the descriptor, which is where some file
@@ -36,6 +82,8 @@ public:
 
 private:
     void overflow(std::string_view s);
+    char* makeroom(std::size_t n);
+    void grow();
 
     arena& mem;
     int fd;

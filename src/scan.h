@@ -1,0 +1,55 @@
+// Finding the last of a byte in a line, where the filter's and the list
+// reader's searches mostly end within a few bytes of the line's end: a word
+// at a time there, so that such a search costs no call; memrchr past that.
+// A word is read only where all its bytes lie within the text.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace scan {
+
+constexpr std::uint64_t ones = 0x0101010101010101;
+constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7f;
+
+// The eight bytes at p as the machine holds them.
+inline std::uint64_t word(const char* p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The high bit of each byte of w that is c, and of no other.
+inline std::uint64_t matches(std::uint64_t w, char c)
+{
+    const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// Where in its word the last byte of a mask lies, in the order of memory,
+// whatever the byte order.
+inline std::size_t lastbyte(std::uint64_t m)
+{
+    return 7 - static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countl_zero(m)
+                                                                                   : std::countr_zero(m)) /
+                   8;
+}
+
+}  // namespace scan
+
+// The position of the last c in s, or npos: its last 16 bytes a word at a
+// time.
+inline std::size_t lastof(std::string_view s, char c)
+{
+    const char* p = s.data();
+    std::size_t end = s.size();
+    for (; end >= 8 && s.size() - end < 16; end -= 8)
+        if (const std::uint64_t m = scan::matches(scan::word(p + end - 8), c))
+            return end - 8 + scan::lastbyte(m);
+    const void* q = ::memrchr(p, c, end);
+    return q == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(q) - p);
+}
