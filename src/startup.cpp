@@ -29,7 +29,13 @@ constexpr std::size_t count = sizeof lists / sizeof lists[0];
 bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::uintmax_t limit)
 {
     const std::size_t start = out.size();
-    std::uintmax_t coming = size;  // of fd's size, what is not yet read
+    std::uintmax_t coming = size != unknown ? size : 0;  // of fd's size, what is not yet read
+    // Where no size shows what comes, room up to the limit, where the
+    // system lends the address space: what comes is read in place, never
+    // copied as its room grows, and a list that never ends takes no more
+    // memory than the limit.
+    if (size == unknown)
+        out.guess(static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, SIZE_MAX)));
     for (;;) {
         // The lists' one check of their size.
         if (out.size() + coming + later > limit)
@@ -62,14 +68,13 @@ bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::
 void loadlists(maptable& table)
 {
     int fds[count];
-    std::uintmax_t sizes[count] = {};
+    std::uintmax_t sizes[count];
     for (std::size_t i = 0; i < count; ++i) {
         fds[i] = ::open(lists[i].file, O_RDONLY | O_CLOEXEC);
         if (fds[i] < 0)
             fail(lists[i].message);
         struct stat st {};
-        if (::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode))
-            sizes[i] = static_cast<std::uintmax_t>(st.st_size);
+        sizes[i] = ::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : unknown;
     }
     text& all = table.lists();
     std::size_t from[count + 1] = {};
@@ -77,7 +82,8 @@ void loadlists(maptable& table)
         // (no more than the limit and a byte, so that the sum cannot wrap)
         std::uintmax_t later = 0;
         for (std::size_t j = i + 1; j < count; ++j)
-            later = std::min(later + sizes[j], listlimit + 1);
+            if (sizes[j] != unknown)
+                later = std::min(later + sizes[j], listlimit + 1);
         if (!readall(fds[i], all, sizes[i], later, listlimit))
             fail(lists[i].message);
         // Closed at once: a list opened on a closed standard descriptor must

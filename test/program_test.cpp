@@ -139,17 +139,92 @@ INSTANTIATE_TEST_SUITE_P(
               "Cant write output: File too large\n", big.size()}),
     rowname());
 
-// A sparse list of 15 TiB: more than a 32-bit program can address, and
-// more than the system lends a 64-bit one at once. A sanitizer's allocator
-// reports such a request instead of failing it, so this runs in the plain
-// build only.
-#if !SANITIZED
-INSTANTIATE_TEST_SUITE_P(memory, faults,
-                         testing::Values(scene{"a list larger than memory",
-                                               ": >out; truncate -s 15T map-eth.lst; PROG <in >out", 1,
-                                               "Cant allocate memory\n", std::uintmax_t{15} << 40}),
+// Lists of more than 4 GiB together, as sparse files: refused by their
+// sizes before any is read. A list larger than a 32-bit program can address
+// is refused the same way.
+struct limitcase {
+    const char* what;
+    std::uintmax_t sizes[3];
+};
+
+class limit : public program, public testing::WithParamInterface<limitcase> {};
+
+TEST_P(limit, refused)
+{
+    const limitcase& c = GetParam();
+    const char* names[] = {"map-scsi.lst", "map-eth.lst", "map-video.lst"};
+    std::string make;
+    for (int i = 0; i < 3; ++i) {
+        const std::string why = filelimit(c.sizes[i]);
+        SKIP_IF_MISSING(!why.empty(), why);
+        make += std::string("truncate -s ") + std::to_string(c.sizes[i]) + " " + names[i] + " && ";
+    }
+    // A run that read the lists would take gigabytes at its peak.
+    const bool timed = !SANITIZED && have("/usr/bin/time");
+    const result r = run(make + (timed ? "/usr/bin/time -q -f %M -o mem " : "") + "PROG <in >out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cant allocate memory\n");
+    EXPECT_EQ(r.out, "");
+    if (timed) {
+        EXPECT_LT(std::stol(get("mem")), 65536) << "KiB at the peak";
+    }
+}
+
+constexpr std::uintmax_t gib = std::uintmax_t{1} << 30;
+
+INSTANTIATE_TEST_SUITE_P(all, limit,
+                         testing::Values(limitcase{"one list of 4 GiB and a byte", {0, 4 * gib + 1, 0}},
+                                         limitcase{"three lists of 4 GiB and a byte", {2 * gib, gib, gib + 1}},
+                                         limitcase{"a list of 15 TiB", {0, std::uintmax_t{15} << 40, 0}}),
                          rowname());
-#endif
+
+// Lists of more than a gigabyte, one or three, annotated in memory about
+// their size, read into room taken for them all at once: on 32-bit targets
+// too, which can address them, as on 64-bit ones.
+struct largecase {
+    const char* what;
+    int lists;
+    std::uintmax_t each;
+};
+
+class largelists : public program, public testing::WithParamInterface<largecase> {};
+
+TEST_P(largelists, annotated)
+{
+    const largecase& c = GetParam();
+    const std::string why = filelimit(c.each);
+    SKIP_IF_MISSING(!why.empty(), why);
+    const char* names[] = {"map-scsi.lst", "map-eth.lst", "map-video.lst"};
+    std::string make;
+    std::string want = openingline;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        make += std::string(": >") + names[i] + " && ";
+        // a name at either end of a list of zero bytes, without a bar
+        if (i < c.lists)
+            make += "printf 'Card | c" + n + "\\n' >" + names[i] + " && truncate -s " + std::to_string(c.each - 10) +
+                    " " + names[i] + " && printf '\\nOther | o" + n + "\\n' >>" + names[i] + " && ";
+    }
+    for (const char* name : {"\t{ 1, N_(\"Card\"), ( \"c", "\t{ 2, N_(\"Other\"), ( \"o"})
+        for (int i = 0; i < c.lists; ++i)
+            want += name + std::to_string(i) + "\" )},\n";
+    want += "};\n";
+    const bool timed = !SANITIZED && have("/usr/bin/time");
+    const result r = run(make + (timed ? "/usr/bin/time -q -f %M -o mem " : "") + "PROG <in >out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, want);
+    if (timed) {
+        EXPECT_LT(std::stod(get("mem")), 1.1 * static_cast<double>(c.lists * c.each) / 1024) << "KiB at the peak";
+    }
+    // The output is checked; without GNU time the memory is not.
+    SKIP_IF_MISSING(!SANITIZED && !timed, "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+}
+
+INSTANTIATE_TEST_SUITE_P(all, largelists,
+                         testing::Values(largecase{"one list of 1.2 GB", 1, 1200000000},
+                                         largecase{"three lists of 400 MB", 3, 400000000}),
+                         rowname());
 
 // Standard input and output the same file. The file size is capped and
 // the run timed out, so that a program that reads its own output cannot

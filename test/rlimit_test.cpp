@@ -15,6 +15,8 @@
 #if !SANITIZED
 namespace {
 
+using rows::PrintTo;
+
 class capped : public program {};
 
 TEST_F(capped, inputlinetoolong)
@@ -46,6 +48,61 @@ TEST_F(capped, listfromapipe)
     const result r = pipedlist("head -c 20000000 /dev/zero", "ulimit -v 150000 &&");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+}
+
+// Three lists of 21 MB under a cap a little above what they hold: room for
+// all of them is taken at once, as their sizes show, and they are read into
+// it; room that grew as they were read would be copied, and take half as
+// much again. The room guessed for their records does not fit the cap
+// either, and the run goes on without it.
+TEST_F(capped, roomatonce)
+{
+    const std::string why = filelimit(21000000);
+    SKIP_IF_MISSING(!why.empty(), why);
+    const result r = run("for f in map-scsi.lst map-eth.lst map-video.lst; do printf 'Card | sc\\n' >$f && "
+                         "truncate -s 21000000 $f; done && (ulimit -v 90000 && exec PROG <in >out)");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, openingline + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"sc\" )},\n" +
+                         "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
+}
+
+// The example runs in little memory: under a data limit (ulimit -d) of
+// 2.5 MiB, and an address space (ulimit -v) of 6 MiB. The arena's first
+// mapping takes what it uses, on a huge page's boundary, and no more.
+struct smallcase {
+    const char* what;
+    const char* limit;
+};
+
+class small : public program, public testing::WithParamInterface<smallcase> {};
+
+TEST_P(small, example)
+{
+    const std::string want = run().out;
+    const result r = run(std::string("(ulimit ") + GetParam().limit + " && exec PROG <in >out)");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(all, small,
+                         testing::Values(smallcase{"data", "-d 2560"}, smallcase{"address space", "-v 6144"}),
+                         rowname());
+
+// Lines one after another with one name share a run, so that a list dense
+// in records, 700,000 lines "|a", takes little more memory than a list of
+// ordinary pairs as long.
+TEST_F(program, densememory)
+{
+    SKIP_IF_MISSING(!have("/usr/bin/time"), "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+    const result r = run("yes '|a' | head -n 700000 >bars && "
+                         "seq 1 52000 | sed 's/.*/PCI card model & (rev 00) | module&/' | head -c 2100000 >plain && "
+                         ": >map-eth.lst && : >map-video.lst && for l in plain bars; do cp $l map-scsi.lst && "
+                         "/usr/bin/time -q -f %M -o $l.mem PROG </dev/null >out || exit; done");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const long plain = std::stol(get("plain.mem"));
+    const long bars = std::stol(get("bars.mem"));
+    EXPECT_LT(bars, 2 * plain) << bars << " KiB at the peak, against " << plain << " KiB for ordinary pairs";
 }
 
 // At every cap from one the program cannot even start under to one it runs

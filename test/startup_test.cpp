@@ -76,7 +76,7 @@ TEST(readall, pipe)
     text got(mem);
     {
         const pipewriter p(want);
-        EXPECT_TRUE(readall(p.fd[0], got, 0, 0, listlimit));
+        EXPECT_TRUE(readall(p.fd[0], got, unknown, 0, listlimit));
     }
     EXPECT_EQ(contents(got), want);
 }
@@ -100,7 +100,7 @@ TEST(readall, directoryisareaderror)
     arena mem;
     text got(mem);
     got.append("before", 6);
-    EXPECT_FALSE(readall(fd, got, 0, 0, listlimit));
+    EXPECT_FALSE(readall(fd, got, unknown, 0, listlimit));
     EXPECT_EQ(contents(got), "before");
     ::close(fd);
 }
@@ -132,7 +132,7 @@ TEST_P(limit, boundary)
     if (c.pipe)
         p = std::make_unique<pipewriter>(input);
     const int fd = c.pipe ? p->fd[0] : f.fd();
-    const std::uintmax_t size = c.pipe ? 0 : c.bytes;
+    const std::uintmax_t size = c.pipe ? unknown : c.bytes;
     if (c.accepted) {
         EXPECT_TRUE(readall(fd, got, size, c.later, most));
         EXPECT_EQ(contents(got), std::string(c.before, 'b') + input);

@@ -24,7 +24,8 @@ struct injectcase {
     const char* err;  // when the status is 0, the output is that of a run without the fault
 };
 
-class ioerror : public program, public testing::WithParamInterface<injectcase> {
+// The program run under strace.
+class traced : public program {
 protected:
     // The command that traces the program; the leak checker cannot run
     // under a tracer, and a run that hangs is ended after 20 s. setarch -R
@@ -55,7 +56,10 @@ protected:
                                                std::to_string(tried.status) + ": " +
                                                tried.out.substr(0, tried.out.find('\n')));
     }
+};
 
+class ioerror : public traced, public testing::WithParamInterface<injectcase> {
+protected:
     // Which call of its kind the first one on the case's descriptor is, in a
     // trace of the program; 0 if there is none. What the runtime does first
     // decides it, so it is counted.
@@ -117,5 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
         injectcase{"reading a list interrupted", "read", "map-eth.lst", 0, "error=EINTR", 0, ""},
         injectcase{"writing output interrupted", "write", nullptr, 0, "error=EINTR", 0, ""}),
     rowname());
+
+// A table of short lines is read in large pieces, not a line or so at a
+// time: a few reads for every 64 KiB of input.
+TEST_F(traced, readsinlargepieces)
+{
+    const std::string why = filelimit(6450000);
+    SKIP_IF_MISSING(!why.empty(), why);
+    const result r =
+        run("yes '\t{ 0x1000, 0x000f, N_(\"Symbios 53c875\") },' | head -n 150000 >table && " + strace +
+            "-o trace -e trace=read PROG <table >out && grep -c '^read(0,' trace >reads && wc -c <table >bytes");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const long reads = std::stol(get("reads"));
+    const long bytes = std::stol(get("bytes"));
+    EXPECT_LE(reads, bytes / 32768 + 4) << reads << " reads of " << bytes << " bytes";
+}
 
 }  // namespace

@@ -1,0 +1,127 @@
+// The program run natively, in the plain build: its instructions counted by
+// valgrind, and lists of 4 GiB. Under an emulator valgrind cannot run it
+// and reading 4 GiB takes minutes, and a sanitized build runs under neither
+// valgrind nor in the memory they take: a sanitized build has none of
+// these, and no skip to report.
+#include "helpers.h"
+#include "program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+#if !SANITIZED
+namespace {
+
+using rows::PrintTo;
+
+// Lines whose names are long and whose modules are many: loading them takes
+// work linear in their bytes, whatever their shape. Counted in instructions
+// by valgrind, so that no load on the machine changes the count: a list of
+// such lines against a list of ordinary pairs as long.
+struct shapecase {
+    const char* what;
+    std::string list;
+};
+
+class counted : public program, public testing::WithParamInterface<shapecase> {
+protected:
+    void SetUp() override
+    {
+        program::SetUp();
+        SKIP_IF_MISSING(!have("valgrind"), "valgrind is not installed: it counts the program's instructions");
+        // It needs /proc, which a build sandbox may lack: tried once.
+        static const result tried = probe("valgrind --tool=callgrind --callgrind-out-file=/dev/null true");
+        SKIP_IF_MISSING(tried.status != 0, "valgrind cannot run here: " + tried.out.substr(0, tried.out.find('\n')));
+    }
+
+    // The instructions of a run of the program with list as map-scsi.lst.
+    long instructions(const std::string& list)
+    {
+        put("map-scsi.lst", list);
+        const result r = run("valgrind --tool=callgrind --callgrind-out-file=/dev/null PROG <in >out 2>count");
+        EXPECT_EQ(r.status, 0) << get("count");
+        std::smatch m;
+        const std::string count = get("count");
+        if (!std::regex_search(count, m, std::regex("Collected : ([0-9]+)")))
+            return -1;
+        return std::stol(m[1]);
+    }
+};
+
+std::string repeat(std::string_view s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+const std::string longname(20000, 'n');
+
+TEST_P(counted, linear)
+{
+    const std::string& list = GetParam().list;
+    std::string ordinary;
+    for (int i = 0; ordinary.size() < list.size(); ++i)
+        ordinary += "card " + std::to_string(i) + " | mod" + std::to_string(i) + "\n";
+    const long shaped = instructions(list);
+    const long plain = instructions(ordinary);
+    ASSERT_GT(shaped, 0);
+    ASSERT_GT(plain, 0);
+    EXPECT_LT(shaped, 3 * plain) << shaped << " instructions against " << plain << " for ordinary pairs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    all, counted,
+    testing::Values(shapecase{"a long name with many modules", longname + " |" + repeat(" m", 20000)},
+                    shapecase{"a long name with many empty modules", longname + " | " + repeat("\"\" ", 20000)},
+                    shapecase{"long names with many modules each",
+                              repeat(longname + "x |" + repeat(" m", 2000) + "\n" + longname + "y |" +
+                                         repeat(" m", 2000) + "\n",
+                                     3)},
+                    shapecase{"one long name on many lines", repeat(longname + " | m\n", 20)}),
+    rowname());
+
+// Lists of 4 GiB together, the most they may hold, as sparse files: the
+// records at their far end are found too. A list that never ends, read from
+// a device, is refused once it passes the limit.
+class fourgib : public program {
+protected:
+    void SetUp() override
+    {
+        program::SetUp();
+        const std::string why = filelimit(std::uintmax_t{1} << 32);
+        SKIP_IF_MISSING(!why.empty(), why);
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long page = ::sysconf(_SC_PAGESIZE);
+        SKIP_IF_MISSING(pages <= 0 || page <= 0 || pages / 1024 * page < (std::int64_t{8} << 20),
+                        "the machine has less than 8 GiB of memory: the program holds 4 GiB of lists");
+    }
+};
+
+TEST_F(fourgib, accepted)
+{
+    const result r = run("printf 'Card | first\\n' >map-scsi.lst && truncate -s 2147483648 map-scsi.lst && "
+                         ": >map-eth.lst && : >map-video.lst && truncate -s 2147483635 map-video.lst && "
+                         "printf '\\nOther | far\\n' >>map-video.lst && PROG <in >out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, openingline + "\t{ 1, N_(\"Card\"), ( \"first\" )},\n\t{ 2, N_(\"Other\"), ( \"far\" )},\n};\n");
+}
+
+TEST_F(fourgib, endlesslist)
+{
+    SKIP_IF_MISSING(!have("/usr/bin/time"), "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+    const result r = run("ln -sf /dev/zero map-eth.lst && /usr/bin/time -q -f %M -o mem PROG <in >out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cant allocate memory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_LT(std::stol(get("mem")), (std::int64_t{4} << 20) + 65536) << "KiB at the peak: more than the limit read";
+}
+
+}  // namespace
+#endif
