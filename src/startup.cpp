@@ -5,6 +5,7 @@
 #include "maplist.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
