@@ -6,19 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 
 inline const std::string table = openingline + "\t{ 1, N_(\"Card\")},\n\t{ 2, N_(\"Other\")},\n};\n";
 
 // A row of an end-to-end table: shell text, run in the test's folder with
-// PROG for the program, and the status and standard error it must give.
+// PROG for the program, and the status and standard error it must give,
+// with an error's name where the message gives the system's text ("Cant
+// read input: EISDIR\n"), which play() words as the program's C library does.
 // Each table says what else it checks. A row whose shell writes a file
 // larger than the tests otherwise write gives its size, so that the row is
 // skipped where the file-size limit would cut the file short.
@@ -43,6 +48,23 @@ struct result {
     std::string out;
     std::string err;
 };
+
+// The program under test: PCIANNOTATE_PROGRAM, the absolute path of another
+// build's program (against musl, say), or else the one built with the
+// tests. With it, PCIANNOTATE_STRERROR names that build's test/strerror,
+// which words the errors as its C library does.
+inline std::string fromenv(const char* name, const char* otherwise)
+{
+    const char* s = std::getenv(name);
+    return s != nullptr && *s != '\0' ? s : otherwise;
+}
+inline const std::string programrun = fromenv("PCIANNOTATE_PROGRAM", PROGRAM);
+inline const std::string strerrorrun = fromenv("PCIANNOTATE_STRERROR", STRERROR);
+
+// The errors whose text the program's messages give, by the names the
+// tables give them.
+inline const std::pair<const char*, int> errnames[] = {{"EBADF", EBADF},   {"EFBIG", EFBIG},   {"EIO", EIO},
+                                                       {"EISDIR", EISDIR}, {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE}};
 
 class program : public testing::Test {
 protected:
@@ -80,6 +102,32 @@ protected:
         return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out, ""};
     }
 
+    // The C library's text for an error, as the program under test gives
+    // it: the same number is another text in glibc and in musl.
+    static std::string systext(int number)
+    {
+        static std::map<int, std::string> known;
+        if (!known.contains(number)) {
+            const result r = probe(strerrorrun + " " + std::to_string(number));
+            EXPECT_EQ(r.status, 0) << strerrorrun << ": " << r.out;
+            known[number] = r.out;
+        }
+        return known[number];
+    }
+
+    // A message as the tables write it, with the name of the error where
+    // the program gives the system's text ("Cant read input: EISDIR\n"),
+    // worded as the program under test words it.
+    static std::string worded(std::string message)
+    {
+        for (const auto& [name, number] : errnames) {
+            const std::string named = std::string(": ") + name + "\n";
+            if (const std::size_t at = message.find(named); at != std::string::npos)
+                message.replace(at + 2, named.size() - 3, systext(number));
+        }
+        return message;
+    }
+
     void put(const std::string& name, const std::string& text) const
     {
         std::ofstream(dir / name, std::ios::binary) << text;
@@ -107,7 +155,7 @@ protected:
     result run(const std::string& redirect = "PROG <in >out") const
     {
         std::string cmd = redirect;
-        cmd.replace(cmd.find("PROG"), 4, PROGRAM);
+        cmd.replace(cmd.find("PROG"), 4, programrun);
         const int st = std::system(("cd '" + dir.string() + "' && { " + cmd + "; } 2>err").c_str());
         return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), get("out"), get("err")};
     }
@@ -133,7 +181,7 @@ protected:
     {
         const result r = run(shell);
         EXPECT_EQ(r.status, GetParam().status);
-        EXPECT_EQ(r.err, GetParam().err);
+        EXPECT_EQ(r.err, worded(GetParam().err));
         return r;
     }
     result play() const { return play(GetParam().shell); }

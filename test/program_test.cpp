@@ -112,18 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
     all, faults,
     testing::Values(
         // reading
-        scene{"input a directory", "PROG <. >out", 1, "Cant read input: Is a directory\n"},
-        scene{"input closed", ": >out; PROG <&- >out", 1, "Cant read input: Bad file descriptor\n"},
+        scene{"input a directory", "PROG <. >out", 1, "Cant read input: EISDIR\n"},
+        scene{"input closed", ": >out; PROG <&- >out", 1, "Cant read input: EBADF\n"},
         // writing
-        scene{"output full", ": >out; PROG <in >/dev/full", 1, "Cant write output: No space left on device\n"},
-        scene{"output full, big input", ": >out; PROG <big >/dev/full", 1,
-              "Cant write output: No space left on device\n", big.size()},
-        scene{"output closed", ": >out; PROG <in >&-", 1, "Cant write output: Bad file descriptor\n"},
+        scene{"output full", ": >out; PROG <in >/dev/full", 1, "Cant write output: ENOSPC\n"},
+        scene{"output full, big input", ": >out; PROG <big >/dev/full", 1, "Cant write output: ENOSPC\n", big.size()},
+        scene{"output closed", ": >out; PROG <in >&-", 1, "Cant write output: EBADF\n"},
         // nothing to write, so nothing lost
         scene{"output closed, empty input", ": >out; PROG </dev/null >&-", 0, ""},
         scene{"reader gone, SIGPIPE ignored",
               ": >out; trap '' PIPE; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 1,
-              "Cant write output: Broken pipe\n", big.size()},
+              "Cant write output: EPIPE\n", big.size()},
         scene{"reader gone after a byte", ": >out; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)",
               128 + 13, "", big.size()},
         scene{"reader gone after a line", ": >out; { PROG <big; echo $? >st; } | head -n 1 >/dev/null; exit $(cat st)",
@@ -136,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
               "{ ulimit -f 2048; (exec PROG <big >out 2>progerr); s=$?; cat progerr >&3; exit $s; } 3>&2 2>/dev/null",
               128 + 25, "", big.size()},
         scene{"output past the file-size limit, SIGXFSZ ignored", "trap '' XFSZ; ulimit -f 2048; PROG <big >out", 1,
-              "Cant write output: File too large\n", big.size()}),
+              "Cant write output: EFBIG\n", big.size()}),
     rowname());
 
 // Lists of more than 4 GiB together, as sparse files: refused by their

@@ -21,7 +21,8 @@ struct injectcase {
     int later;           // the injected call is this many calls of its kind after the first on the descriptor
     const char* inject;  // strace's error=... or retval=...
     int status;
-    const char* err;  // when the status is 0, the output is that of a run without the fault
+    const char* err;  // an error's name for the system's text, as in a scene; when the status is 0, the output
+                      // is that of a run without the fault
 };
 
 // The program run under strace.
@@ -62,11 +63,13 @@ class ioerror : public traced, public testing::WithParamInterface<injectcase> {
 protected:
     // Which call of its kind the first one on the case's descriptor is, in a
     // trace of the program; 0 if there is none. What the runtime does first
-    // decides it, so it is counted.
+    // decides it, so it is counted. A list is opened by openat, or by open
+    // where the C library calls that (musl on x86_64); the regular
+    // expression names open only where the machine has it.
     int callnumber()
     {
         const std::string call = GetParam().call;
-        EXPECT_EQ(run(strace + "-o trace -e trace=openat," + call + " PROG <in >out").status, 0);
+        EXPECT_EQ(run(strace + "-o trace -e 'trace=/^open(at)?$," + call + "' PROG <in >out").status, 0);
         std::ifstream trace(dir / "trace");
         std::string fd = GetParam().file != nullptr ? "" : call == "read" ? "0" : "1";
         int n = 0;
@@ -95,7 +98,7 @@ TEST_P(ioerror, fails)
     const result r = run(strace + "-o /dev/null -e trace=" + call + " -e inject=" + call + ":" + c.inject +
                          ":when=" + std::to_string(n + c.later) + " PROG <in >out");
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, worded(c.err));
     if (c.status == 0) {
         EXPECT_EQ(r.out, clean.out);
     } else if (call == "read") {
@@ -107,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
     all, ioerror,
     testing::Values(
         // errors
-        injectcase{"reading input", "read", nullptr, 0, "error=EIO", 1, "Cant read input: Input/output error\n"},
+        injectcase{"reading input", "read", nullptr, 0, "error=EIO", 1, "Cant read input: EIO\n"},
         injectcase{"reading scsi", "read", "map-scsi.lst", 0, "error=EIO", 1, "Cant find scsi mapping file\n"},
         injectcase{"reading eth", "read", "map-eth.lst", 0, "error=EIO", 1, "Cant find eth mapping file\n"},
         injectcase{"reading video", "read", "map-video.lst", 0, "error=EIO", 1, "Cant find video mapping file\n"},
-        injectcase{"writing output", "write", nullptr, 0, "error=EIO", 1, "Cant write output: Input/output error\n"},
-        injectcase{"closing output", "close", nullptr, 0, "error=EIO", 1, "Cant write output: Input/output error\n"},
+        injectcase{"writing output", "write", nullptr, 0, "error=EIO", 1, "Cant write output: EIO\n"},
+        injectcase{"closing output", "close", nullptr, 0, "error=EIO", 1, "Cant write output: EIO\n"},
         // a write that writes nothing cannot be retried for ever
-        injectcase{"a write of nothing", "write", nullptr, 0, "retval=0", 1, "Cant write output: Input/output error\n"},
+        injectcase{"a write of nothing", "write", nullptr, 0, "retval=0", 1, "Cant write output: EIO\n"},
         // calls interrupted by a signal are made again
         injectcase{"reading input interrupted", "read", nullptr, 0, "error=EINTR", 0, ""},
         injectcase{"reading input interrupted at its end", "read", nullptr, 1, "error=EINTR", 0, ""},
