@@ -192,10 +192,17 @@ TEST(bigarray, guess)
     a.guess(1000);
     EXPECT_GE(a.capacity(), 1000U);
     EXPECT_EQ(a[0], 7U);
+    // as much as pointer differences reach: more than a 64-bit system
+    // lends, and maybe not more than a 32-bit one does
     const std::size_t room = a.capacity();
-    a.guess(PTRDIFF_MAX / 16);
+    const std::size_t most = PTRDIFF_MAX / sizeof(std::uint64_t);
+    a.guess(most);
+    EXPECT_TRUE(a.capacity() == room || a.capacity() == most) << a.capacity();
+    EXPECT_TRUE(sizeof(void*) < 8 || a.capacity() == room) << a.capacity();
+    // and more than they reach, which no system lends
+    const std::size_t now = a.capacity();
     a.guess(SIZE_MAX / 4);
-    EXPECT_EQ(a.capacity(), room);
+    EXPECT_EQ(a.capacity(), now);
     EXPECT_EQ(a.size(), 1U);
     EXPECT_EQ(a[0], 7U);
 }
