@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -28,56 +27,25 @@ std::string contents(const text& t)
     return {t.begin(), t.end()};
 }
 
-// Writes s into a pipe's writing end from a thread of its own, and closes
-// it. A reader that stopped early must not leave the writer waiting: once
-// the reading end is closed, a write left fails (EPIPE, not SIGPIPE).
-struct pipewriter {
-    int fd[2] = {-1, -1};
-    void (*pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
-    std::thread writer;
-    explicit pipewriter(const std::string& s)
-    {
-        if (::pipe(fd) != 0)
-            throw std::runtime_error("pipe failed");
-        writer = std::thread([this, s] {
-            for (std::size_t at = 0; at < s.size();) {
-                const ssize_t n = ::write(fd[1], s.data() + at, s.size() - at);
-                if (n <= 0)
-                    break;
-                at += static_cast<std::size_t>(n);
-            }
-            ::close(fd[1]);
-        });
-    }
-    ~pipewriter()
-    {
-        ::close(fd[0]);
-        writer.join();
-        std::signal(SIGPIPE, pipe);
-    }
-    // What is left in the pipe: read to its end.
-    std::size_t drain() const
-    {
-        char buf[65536];
-        std::size_t n = 0;
-        for (ssize_t r; (r = ::read(fd[0], buf, sizeof buf)) > 0;)
-            n += static_cast<std::size_t>(r);
-        return n;
-    }
-    pipewriter(const pipewriter&) = delete;
-    pipewriter& operator=(const pipewriter&) = delete;
-};
-
 TEST(readall, pipe)
 {
-    // A pipe has no size to go by, so the buffer must grow.
+    // A pipe has no size to go by.
     const std::string want = bigtext();
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    // A reader that stopped early must not leave the writer waiting: once
+    // the reading end is closed, a write left fails (EPIPE, not SIGPIPE).
+    const auto pipe = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        EXPECT_EQ(::write(p[1], want.data(), want.size()), static_cast<ssize_t>(want.size()));
+        ::close(p[1]);
+    });
     arena mem;
     text got(mem);
-    {
-        const pipewriter p(want);
-        EXPECT_TRUE(readall(p.fd[0], got, unknown, 0, listlimit));
-    }
+    EXPECT_TRUE(readall(p[0], got, unknown, 0, listlimit));
+    ::close(p[0]);
+    writer.join();
+    std::signal(SIGPIPE, pipe);
     EXPECT_EQ(contents(got), want);
 }
 
@@ -128,22 +96,34 @@ TEST_P(limit, boundary)
     arena mem;
     text got(mem);
     got.append(std::string(c.before, 'b').data(), c.before);
-    std::unique_ptr<pipewriter> p;
-    if (c.pipe)
-        p = std::make_unique<pipewriter>(input);
-    const int fd = c.pipe ? p->fd[0] : f.fd();
+    // The pipe holds the whole input at once, with its writing end closed:
+    // no thread writes it while a child of the test reads it.
+    int p[2] = {-1, -1};
+    if (c.pipe) {
+        ASSERT_EQ(::pipe(p), 0);
+        ASSERT_EQ(::write(p[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        ::close(p[1]);
+    }
+    const int fd = c.pipe ? p[0] : f.fd();
     const std::uintmax_t size = c.pipe ? unknown : c.bytes;
     if (c.accepted) {
         EXPECT_TRUE(readall(fd, got, size, c.later, most));
         EXPECT_EQ(contents(got), std::string(c.before, 'b') + input);
-        return;
+    } else {
+        EXPECT_FAILS(readall(fd, got, size, c.later, most), "Cant allocate memory");
+        // The descriptor is shared with the child that ran it.
+        if (c.pipe) {
+            char buf[65536];
+            std::size_t left = 0;
+            for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;)
+                left += static_cast<std::size_t>(r);
+            EXPECT_GE(left + most + 1, c.bytes + c.before + c.later) << "read more than a byte past the limit";
+        } else {
+            EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0) << "read before it was refused";
+        }
     }
-    EXPECT_FAILS(readall(fd, got, size, c.later, most), "Cant allocate memory");
-    // The descriptor is shared with the child that ran it.
     if (c.pipe)
-        EXPECT_GE(p->drain() + most + 1, c.bytes + c.before + c.later) << "read more than a byte past the limit";
-    else
-        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0) << "read before it was refused";
+        ::close(p[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(all, limit,
@@ -159,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(all, limit,
                              // pipes
                              limitcase{"a pipe at the limit", true, 1000, 0, 0, true},
                              limitcase{"a pipe a byte past it", true, 1001, 0, 0, false},
-                             limitcase{"a pipe far past it", true, 100000, 0, 0, false},
-                             limitcase{"a pipe after text, past the limit", true, 100000, 400, 0, false},
+                             limitcase{"a pipe far past it", true, 60000, 0, 0, false},
+                             limitcase{"a pipe after text, past the limit", true, 60000, 400, 0, false},
                              limitcase{"a pipe and what comes later, at the limit", true, 600, 0, 400, true},
-                             limitcase{"a pipe and what comes later, past it", true, 100000, 0, 400, false}),
+                             limitcase{"a pipe and what comes later, past it", true, 60000, 0, 400, false}),
                          rowname());
 
 }  // namespace
