@@ -3,7 +3,7 @@
 ledger measures each part: the program without a part against the program
 with it.
 
-usage: compare.py ROUNDS BASE OTHER... [--cases loading,real,t1,...] [--rusage PROG] [--busy]
+usage: compare.py ROUNDS BASE OTHER... [--cases loading,real,t1,...] [--rusage PROG] [--busy] [--devnull]
 
 For each case and program it prints the instructions (callgrind) and the
 minor faults, and for each OTHER the median of the per-round ratios of CPU
@@ -20,7 +20,9 @@ known secret, and as many ordinary ones) and the shapes that make loading
 slow where a part is missing: longname, emptymodules and longnames; and
 lists dense in records, loaded with an empty table: plain (ordinary lines
 of about 40 bytes), bars, quotes, twenty and words.
-With --busy a process spins on the machine throughout.
+With --busy a process spins on the machine throughout. Output goes to a
+file, or with --devnull to /dev/null, where the cost of writing it no
+longer hides that of making it.
 """
 import argparse
 import os
@@ -40,6 +42,7 @@ def main():
     ap.add_argument("--cases", default="loading,real")
     ap.add_argument("--rusage", default=os.path.join(HERE, "..", "build-bench", "default", "rusage"))
     ap.add_argument("--busy", action="store_true")
+    ap.add_argument("--devnull", action="store_true")
     a = ap.parse_args()
     measure.RUSAGE = os.path.abspath(a.rusage)
     data = os.path.join(HERE, "data")
@@ -51,7 +54,7 @@ def main():
     known.update({s: (os.devnull, os.path.join("shapes", s)) for s in ("plain", "bars", "quotes", "twenty", "words")})
     cases = {c: known[c] for c in a.cases.split(",")}
     progs = [os.path.abspath(p) for p in a.programs]
-    out = os.path.join(data, "compare-out")
+    out = os.devnull if a.devnull else os.path.join(data, "compare-out")
 
     def args(c, p):
         table, lists = cases[c]
@@ -70,7 +73,7 @@ def main():
     finally:
         if spin:
             spin.kill()
-        if os.path.exists(out):
+        if out != os.devnull and os.path.exists(out):
             os.remove(out)
     for c in cases:
         base = got[(c, progs[0])]
