@@ -2,20 +2,6 @@
 
 #include "failure.h"
 
-namespace {
-
-// A hint to bring p's cache line in for writing, where the compiler has one.
-void prefetch(const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p, 1);
-#else
-    (void)p;
-#endif
-}
-
-}  // namespace
-
 maptable::maptable(arena& mem, std::uint64_t seed) : mem(mem), hash(seed), all(mem), runs(mem), records(mem), tags(mem)
 {
 }
@@ -46,10 +32,6 @@ void maptable::index()
     slots = takearray<slot>(mem, slotsize);
     const std::size_t mask = slotsize - 1;
     for (std::size_t i = 1; i <= n; ++i) {
-        // The slots of a large index lie far apart in memory: each is
-        // fetched a few runs before it is written.
-        if (i + 16 <= n)
-            prefetch(&slots[tags[i + 16] & mask]);
         const std::uint32_t tag = tags[i];
         const auto id = static_cast<runno>(i);
         for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
