@@ -3,7 +3,6 @@
 #include "failure.h"
 #include "fdio.h"
 
-#include <cstdint>
 #include <cstring>
 
 linereader::linereader(int fd, arena& mem, std::size_t bufsize)
