@@ -1,7 +1,5 @@
 #include "maptable.h"
 
-#include "failure.h"
-
 maptable::maptable(arena& mem, std::uint64_t seed) : mem(mem), hash(seed), all(mem), runs(mem), records(mem), tags(mem)
 {
 }
