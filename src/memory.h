@@ -63,8 +63,6 @@ public:
     bool empty() const { return n == 0; }
     T& operator[](std::size_t i) { return p[i]; }
     const T& operator[](std::size_t i) const { return p[i]; }
-    const T* begin() const { return p; }
-    const T* end() const { return p + n; }
 
     // Room for m elements in all, without moving them again until then. It
     // grows by half at the least, so that many small reservations do not

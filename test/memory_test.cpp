@@ -136,12 +136,12 @@ TEST(bigarray, grows)
     for (std::uint32_t i = 0; i < 100000; ++i)
         kept = kept && a[i] == i;
     EXPECT_TRUE(kept);
-    EXPECT_TRUE(std::all_of(a.begin() + 100000, a.end(), [](std::uint32_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(a.data() + 100000, a.data() + a.size(), [](std::uint32_t v) { return v == 0; }));
     const char s[] = "abc";
     bigarray<char> t(mem);
     for (int i = 0; i < 1000; ++i)
         t.append(s, 3);
-    EXPECT_EQ(std::string(t.begin(), t.end()), [] {
+    EXPECT_EQ(std::string(t.data(), t.size()), [] {
         std::string r;
         for (int i = 0; i < 1000; ++i)
             r += "abc";
@@ -159,11 +159,11 @@ TEST(bigarray, shrinksandgrows)
     a.append("abcdef", 6);
     a.resize(2);
     a.resize(4);
-    EXPECT_EQ(std::string(a.begin(), a.end()), "abcd");
+    EXPECT_EQ(std::string(a.data(), a.size()), "abcd");
     a.resize(1);
     a.reserve(a.capacity() + 1);
     a.resize(4);
-    EXPECT_EQ(std::string(a.begin(), a.end()), std::string("a\0\0\0", 4));
+    EXPECT_EQ(std::string(a.data(), a.size()), std::string("a\0\0\0", 4));
 }
 
 TEST(bigarray, reservesbyhalf)

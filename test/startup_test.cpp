@@ -24,7 +24,7 @@ std::string bigtext()
 
 std::string contents(const text& t)
 {
-    return {t.begin(), t.end()};
+    return {t.data(), t.size()};
 }
 
 TEST(readall, pipe)
