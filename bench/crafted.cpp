@@ -13,6 +13,7 @@
 #include "hash.h"
 #include "maplist.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -58,7 +59,8 @@ double loadms(std::uint64_t seed, const std::vector<std::string>& names, std::si
         list += names[i] + " | m\n";
     arena mem;
     maptable t(mem, seed);
-    t.lists().append(list.data(), list.size());
+    t.lists().resize(list.size());
+    std::copy(list.begin(), list.end(), t.lists().data());
     const auto start = std::chrono::steady_clock::now();
     readmap(t, 0, list.size());
     t.index();

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <random>
@@ -45,7 +46,8 @@ const maptable& table()
         std::string list;
         for (int n = 0; n < pairs; ++n)
             list += description(n) + " | mod" + std::to_string(n) + (n % 7 == 0 ? " extra\n" : "\n");
-        m->lists().append(list.data(), list.size());
+        m->lists().resize(list.size());
+        std::copy(list.begin(), list.end(), m->lists().data());
         readmap(*m, 0, list.size());
         m->index();
         return m;

@@ -4,30 +4,26 @@
 
 #include "maptable.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
-
-// The bytes trim drops: blank, tab, newline, vertical tab, form feed and
-// carriage return.
-inline constexpr struct spaces {
-    bool is[256] = {};
-    constexpr spaces()
-    {
-        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-            is[c] = true;
-    }
-    constexpr bool operator()(char c) const { return is[static_cast<unsigned char>(c)]; }
-} space;
 
 // s without leading and trailing blanks, tabs, newlines, vertical tabs, form
 // feeds and carriage returns.
 inline std::string_view trim(std::string_view s)
 {
+    // (by a table of those bytes: fewer instructions than comparisons)
+    static constexpr std::array<bool, 256> space = [] {
+        std::array<bool, 256> is{};
+        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+            is[c] = true;
+        return is;
+    }();
     const char* p = s.data();
     const char* end = p + s.size();
-    while (p < end && space(*p))
+    while (p < end && space[static_cast<unsigned char>(*p)])
         ++p;
-    while (end > p && space(end[-1]))
+    while (end > p && space[static_cast<unsigned char>(end[-1])])
         --end;
     return {p, static_cast<std::size_t>(end - p)};
 }

@@ -34,7 +34,7 @@ public:
     // used is never touched. Where the system lends no address space for
     // it, the arrays grow as they fill. A record is rarely shorter than 24
     // bytes of list, nor a run than 40.
-    void makeroom(std::size_t listbytes)
+    void guessroom(std::size_t listbytes)
     {
         records.guess(records.size() + listbytes / 24);
         runs.guess(runs.size() + listbytes / 40 + 1);

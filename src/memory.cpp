@@ -63,25 +63,23 @@ bool aligned(const void* p)
 
 // A mapping of size bytes, a multiple of a huge page, that starts on a huge
 // page's boundary where the system lends the room to align it. Linux aligns
-// such mappings itself since 6.7; before, the mapping is made a huge page
-// larger and trimmed, which takes twice the room for a moment. Under a cap
-// that refuses that, the first mapping serves as it is. MAP_FAILED where the
-// system lends no room at all.
+// such mappings itself since 6.7; before, the mapping is made again a huge
+// page larger, and trimmed. Under a cap that refuses that, a mapping as the
+// system places it serves. MAP_FAILED where the system lends no room at all.
 char* mapaligned(std::size_t size)
 {
     void* p = map(size);
     if (p == MAP_FAILED || aligned(p))
         return static_cast<char*>(p);
+    ::munmap(p, size);
     void* larger = map(size + hugepage);
     if (larger == MAP_FAILED)
-        return static_cast<char*>(p);
-    ::munmap(p, size);
+        return static_cast<char*>(map(size));
     char* start = static_cast<char*>(larger);
     const std::size_t skip = (hugepage - reinterpret_cast<std::uintptr_t>(start) % hugepage) % hugepage;
     if (skip > 0)
         ::munmap(start, skip);
-    if (skip < hugepage)
-        ::munmap(start + skip + size, hugepage - skip);
+    ::munmap(start + skip + size, hugepage - skip);  // never empty: skip is below a huge page
     return start + skip;
 }
 

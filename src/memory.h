@@ -94,13 +94,6 @@ public:
             regrow(room > 0 ? 2 * room : 16);  // take refuses a room that could wrap here
         p[n++] = v;
     }
-    void append(const T* v, std::size_t k)
-    {
-        if (k > room - n)
-            regrow(std::max(n + k, 2 * room));
-        std::copy(v, v + k, p + n);
-        n += k;
-    }
 
 private:
     // A new block for m elements: the size elements move there, and the room

@@ -1,7 +1,8 @@
-// Finding the last of a byte in a line, where the filter's and the list
-// reader's searches mostly end within a few bytes of the line's end: a word
-// at a time there, so that such a search costs no call; memrchr past that.
-// A word is read only where all its bytes lie within the text.
+// Finding the last of a byte in a line, where the filter's searches for an
+// entry line's last quote and last parenthesis mostly end within a few
+// bytes of its end: a word at a time there, so that such a search costs no
+// call; memrchr past that. A word is read only where all its bytes lie
+// within the text.
 #pragma once
 
 #include <bit>

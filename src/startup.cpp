@@ -30,13 +30,13 @@ constexpr std::size_t count = sizeof lists / sizeof lists[0];
 bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::uintmax_t limit)
 {
     const std::size_t start = out.size();
-    std::uintmax_t coming = size != unknown ? size : 0;  // of fd's size, what is not yet read
+    std::uintmax_t coming = size != unknownsize ? size : 0;  // of fd's size, what is not yet read
     // Where no size shows what comes, room up to the limit, where the
     // system lends the address space: what comes is read in place, never
     // copied as its room grows, and a list that never ends takes no more
     // memory than the limit.
-    if (size == unknown)
-        out.guess(static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, SIZE_MAX)));
+    if (size == unknownsize)
+        out.guess(static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, PTRDIFF_MAX)));
     for (;;) {
         // The lists' one check of their size.
         if (out.size() + coming + later > limit)
@@ -44,10 +44,13 @@ bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::
         if (out.size() == out.capacity()) {
             // Room for what is known to come, and the byte more that shows
             // the end; from a pipe, room that grows with what it brought.
+            // It goes to the limit and to what an array may hold at the
+            // most, and never less than a byte more: a read into no room
+            // would pass for the end of the list.
             const std::uintmax_t known = out.size() + coming + later + 1;
             const std::uintmax_t grown = out.size() + out.size() / 2 + 65536;
-            out.reserve(
-                static_cast<std::size_t>(std::min({std::max(known, grown), limit + 1, std::uintmax_t{SIZE_MAX}})));
+            const std::uintmax_t room = std::min({std::max(known, grown), limit + 1, std::uintmax_t{PTRDIFF_MAX}});
+            out.reserve(static_cast<std::size_t>(std::max<std::uintmax_t>(room, out.size() + 1)));
         }
         const std::uintmax_t most =
             std::min<std::uintmax_t>(out.capacity() - out.size(), limit + 1 - out.size() - later);
@@ -75,7 +78,8 @@ void loadlists(maptable& table)
         if (fds[i] < 0)
             fail(lists[i].message);
         struct stat st {};
-        sizes[i] = ::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : unknown;
+        sizes[i] =
+            ::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : unknownsize;
     }
     text& all = table.lists();
     std::size_t from[count + 1] = {};
@@ -83,7 +87,7 @@ void loadlists(maptable& table)
         // (no more than the limit and a byte, so that the sum cannot wrap)
         std::uintmax_t later = 0;
         for (std::size_t j = i + 1; j < count; ++j)
-            if (sizes[j] != unknown)
+            if (sizes[j] != unknownsize)
                 later = std::min(later + sizes[j], listlimit + 1);
         if (!readall(fds[i], all, sizes[i], later, listlimit))
             fail(lists[i].message);
@@ -92,7 +96,7 @@ void loadlists(maptable& table)
         ::close(fds[i]);
         from[i + 1] = all.size();
     }
-    table.makeroom(all.size());
+    table.guessroom(all.size());
     for (std::size_t i = 0; i < count; ++i)
         readmap(table, from[i], from[i + 1]);
     table.index();

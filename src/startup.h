@@ -12,11 +12,11 @@
 inline constexpr std::uintmax_t listlimit = std::uintmax_t{1} << 32;
 
 // The size of a list read from a pipe or a device, which no size shows.
-inline constexpr std::uintmax_t unknown = UINTMAX_MAX;
+inline constexpr std::uintmax_t unknownsize = UINTMAX_MAX;
 
 // Appends everything read from fd to out; false on a read error (errno set),
 // with out as it was. size is what fd holds, as a regular file's size
-// shows, or unknown; later is what is to be appended after it, as far as
+// shows, or unknownsize; later is what is to be appended after it, as far as
 // sizes show: room for both is made at once. out may hold limit bytes at
 // most, later included: past that the run ends with "Cant allocate
 // memory", before anything is read where the sizes show it, else as soon as

@@ -1,6 +1,7 @@
 #include "memory.h"
 
 #include "helpers.h"
+#include "table.h"
 
 #include <gtest/gtest.h>
 
@@ -137,10 +138,9 @@ TEST(bigarray, grows)
         kept = kept && a[i] == i;
     EXPECT_TRUE(kept);
     EXPECT_TRUE(std::all_of(a.data() + 100000, a.data() + a.size(), [](std::uint32_t v) { return v == 0; }));
-    const char s[] = "abc";
     bigarray<char> t(mem);
     for (int i = 0; i < 1000; ++i)
-        t.append(s, 3);
+        append(t, "abc");
     EXPECT_EQ(std::string(t.data(), t.size()), [] {
         std::string r;
         for (int i = 0; i < 1000; ++i)
@@ -156,7 +156,7 @@ TEST(bigarray, shrinksandgrows)
     // elements past its size are zero.
     arena mem;
     bigarray<char> a(mem);
-    a.append("abcdef", 6);
+    append(a, "abcdef");
     a.resize(2);
     a.resize(4);
     EXPECT_EQ(std::string(a.data(), a.size()), "abcd");

@@ -139,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     rowname());
 
 // Lists of more than 4 GiB together, as sparse files: refused by their
-// sizes before any is read. A list larger than a 32-bit program can address
-// is refused the same way.
+// sizes before any is read.
 struct limitcase {
     const char* what;
     std::uintmax_t sizes[3];

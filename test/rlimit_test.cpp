@@ -67,9 +67,10 @@ TEST_F(capped, roomatonce)
                          "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n");
 }
 
-// The example runs in little memory: under a data limit (ulimit -d) of
+// A small table runs in little memory: under a data limit (ulimit -d) of
 // 2.5 MiB, and an address space (ulimit -v) of 6 MiB. The arena's first
-// mapping takes what it uses, on a huge page's boundary, and no more.
+// mapping takes a huge page, and no more than that for a moment to put it
+// on a huge page's boundary.
 struct smallcase {
     const char* what;
     const char* limit;
@@ -77,7 +78,7 @@ struct smallcase {
 
 class small : public program, public testing::WithParamInterface<smallcase> {};
 
-TEST_P(small, example)
+TEST_P(small, table)
 {
     const std::string want = run().out;
     const result r = run(std::string("(ulimit ") + GetParam().limit + " && exec PROG <in >out)");

@@ -22,7 +22,7 @@ TEST(lastof, everyplace)
     // differ from it in a bit (the high one too), zero bytes, and the bytes
     // a borrow between bytes would take for it.
     const char c = '"';
-    const std::string others[] = {std::string(1, '\0'), "\xa2", "#", "!", "\x01", "\x23", "\xff"};
+    const std::string others[] = {std::string(1, '\0'), "\xa2", "#", "!", "\x01", "b", "\xff"};
     for (std::size_t n = 0; n <= 40; ++n)
         for (const std::string& other : others)
             for (std::size_t at = 0; at <= n; ++at)

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "helpers.h"
+#include "table.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(readall, pipe)
     });
     arena mem;
     text got(mem);
-    EXPECT_TRUE(readall(p[0], got, unknown, 0, listlimit));
+    EXPECT_TRUE(readall(p[0], got, unknownsize, 0, listlimit));
     ::close(p[0]);
     writer.join();
     std::signal(SIGPIPE, pipe);
@@ -55,7 +56,7 @@ TEST(readall, file)
         const tempfile f(want);
         arena mem;
         text got(mem);
-        got.append("before", 6);
+        append(got, "before");
         EXPECT_TRUE(readall(f.fd(), got, want.size(), 0, listlimit));
         EXPECT_EQ(contents(got), "before" + want);
     }
@@ -67,8 +68,8 @@ TEST(readall, directoryisareaderror)
     ASSERT_GE(fd, 0);
     arena mem;
     text got(mem);
-    got.append("before", 6);
-    EXPECT_FALSE(readall(fd, got, unknown, 0, listlimit));
+    append(got, "before");
+    EXPECT_FALSE(readall(fd, got, unknownsize, 0, listlimit));
     EXPECT_EQ(contents(got), "before");
     ::close(fd);
 }
@@ -95,7 +96,7 @@ TEST_P(limit, boundary)
     const tempfile f(input);
     arena mem;
     text got(mem);
-    got.append(std::string(c.before, 'b').data(), c.before);
+    append(got, std::string(c.before, 'b'));
     // The pipe holds the whole input at once, with its writing end closed:
     // no thread writes it while a child of the test reads it.
     int p[2] = {-1, -1};
@@ -105,7 +106,7 @@ TEST_P(limit, boundary)
         ::close(p[1]);
     }
     const int fd = c.pipe ? p[0] : f.fd();
-    const std::uintmax_t size = c.pipe ? unknown : c.bytes;
+    const std::uintmax_t size = c.pipe ? unknownsize : c.bytes;
     if (c.accepted) {
         EXPECT_TRUE(readall(fd, got, size, c.later, most));
         EXPECT_EQ(contents(got), std::string(c.before, 'b') + input);

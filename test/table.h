@@ -7,11 +7,21 @@
 #include "maplist.h"
 #include "maptable.h"
 #include "memory.h"
+#include "text.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Appends s to an array of bytes, such as the lists' text.
+inline void append(text& t, std::string_view s)
+{
+    const std::size_t at = t.size();
+    t.resize(at + s.size());
+    std::copy(s.begin(), s.end(), t.data() + at);
+}
 
 struct table {
     arena mem;
@@ -21,10 +31,10 @@ struct table {
     {
         std::vector<std::size_t> from{0};
         for (const std::string_view list : lists) {
-            t.lists().append(list.data(), list.size());
+            append(t.lists(), list);
             from.push_back(t.lists().size());
         }
-        t.makeroom(t.lists().size());
+        t.guessroom(t.lists().size());
         for (std::size_t i = 0; i + 1 < from.size(); ++i)
             readmap(t, from[i], from[i + 1]);
         t.index();
