@@ -176,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(all, limit,
                                          limitcase{"a list of 15 TiB", {0, std::uintmax_t{15} << 40, 0}}),
                          rowname());
 
-// Lists of more than a gigabyte, one or three, annotated in memory about
-// their size, read into room taken for them all at once: on 32-bit targets
-// too, which can address them, as on 64-bit ones.
+// Lists of a gigabyte, one or three, annotated in memory about their size,
+// read into room taken for them all at once: on 32-bit targets too, as on
+// 64-bit ones. (A gigabyte in one block is about the most that the 2 GiB
+// of a 32-bit MIPS program's address space holds.)
 struct largecase {
     const char* what;
     int lists;
@@ -220,8 +221,8 @@ TEST_P(largelists, annotated)
 }
 
 INSTANTIATE_TEST_SUITE_P(all, largelists,
-                         testing::Values(largecase{"one list of 1.2 GB", 1, 1200000000},
-                                         largecase{"three lists of 400 MB", 3, 400000000}),
+                         testing::Values(largecase{"one list of 1 GB", 1, 1000000000},
+                                         largecase{"three lists of 333 MB", 3, 333000000}),
                          rowname());
 
 // Standard input and output the same file. The file size is capped and
