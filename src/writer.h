@@ -8,6 +8,18 @@
 #include <cstring>
 #include <string_view>
 
+// Copies the n bytes at q to p, w <= n <= 2w, as their first w bytes and
+// their last w, which may overlap.
+template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
+{
+    char a[w];
+    char b[w];
+    std::memcpy(a, q, w);
+    std::memcpy(b, q + n - w, w);
+    std::memcpy(p, a, w);
+    std::memcpy(p + n - w, b, w);
+}
+
 // Copies s to p, and gives the end of the copy. Pieces of up to 16 bytes,
 // as a module or the end of a line, are copied as words that may overlap,
 // without a call.
@@ -18,19 +30,9 @@ inline char* copyto(char* p, std::string_view s)
     if (n > 16) {
         std::memcpy(p, q, n);
     } else if (n >= 8) {
-        char a[8];
-        char b[8];
-        std::memcpy(a, q, 8);
-        std::memcpy(b, q + n - 8, 8);
-        std::memcpy(p, a, 8);
-        std::memcpy(p + n - 8, b, 8);
+        copyends<8>(p, q, n);
     } else if (n >= 4) {
-        char a[4];
-        char b[4];
-        std::memcpy(a, q, 4);
-        std::memcpy(b, q + n - 4, 4);
-        std::memcpy(p, a, 4);
-        std::memcpy(p + n - 4, b, 4);
+        copyends<4>(p, q, n);
     } else if (n > 0) {
         const char a = q[0];
         const char b = q[n / 2];

@@ -58,6 +58,15 @@ inline std::string preloaded()
     return s != nullptr ? s : "";
 }
 
+// s n times over.
+inline std::string repeat(std::string_view s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
 // A size exactly, in the largest binary unit that divides it.
 inline std::string sized(std::uintmax_t bytes)
 {

@@ -151,14 +151,6 @@ struct shapecase {
     std::vector<std::pair<std::string, std::size_t>> modules;  // of each name
 };
 
-std::string repeat(std::string_view s, int n)
-{
-    std::string r;
-    for (int i = 0; i < n; ++i)
-        r += s;
-    return r;
-}
-
 const std::string longname(20000, 'n');
 
 class shapes : public testing::TestWithParam<shapecase> {};

@@ -52,14 +52,6 @@ protected:
     }
 };
 
-std::string repeat(std::string_view s, int n)
-{
-    std::string r;
-    for (int i = 0; i < n; ++i)
-        r += s;
-    return r;
-}
-
 const std::string longname(20000, 'n');
 
 TEST_P(counted, linear)
