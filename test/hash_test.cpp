@@ -79,17 +79,17 @@ TEST(hasher, secretperseed)
     }
 }
 
-// Where the system's random source gives no whole seed, the clock gives
+// Where the system's random source gives no whole number, the clock gives
 // one, which differs from one run to the next.
-struct seedcase {
+struct sourcecase {
     const char* what;
     fake::answer give;
     bool fromclock;
 };
 
-class seeds : public testing::TestWithParam<seedcase> {};
+class randomsource : public testing::TestWithParam<sourcecase> {};
 
-TEST_P(seeds, drawn)
+TEST_P(randomsource, drawn)
 {
     fake::give = GetParam().give;
     fake::calls = 0;
@@ -107,10 +107,10 @@ TEST_P(seeds, drawn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(all, seeds,
-                         testing::Values(seedcase{"a whole seed", fake::answer::value, false},
-                                         seedcase{"half a seed", fake::answer::half, true},
-                                         seedcase{"no random source", fake::answer::error, true}),
+INSTANTIATE_TEST_SUITE_P(all, randomsource,
+                         testing::Values(sourcecase{"a whole number", fake::answer::value, false},
+                                         sourcecase{"half a number", fake::answer::half, true},
+                                         sourcecase{"no random source", fake::answer::error, true}),
                          rowname());
 
 }  // namespace

@@ -89,6 +89,18 @@ inline std::string filelimit(std::uintmax_t bytes)
            " of a file the test writes";
 }
 
+// Why a program that holds this many bytes cannot run here, or "" if it
+// can: the machine has less than twice as much memory.
+inline std::string memorylimit(std::uintmax_t bytes)
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0 && static_cast<std::uintmax_t>(pages) / 2 >= bytes / static_cast<std::uintmax_t>(page))
+        return "";
+    return "the machine has less than " + sized(2 * bytes) + " of memory, twice the " + sized(bytes) +
+           " the program holds in the test";
+}
+
 // The line that opens a table, with its newline.
 inline const std::string openingline = "struct pci_module_map scsi_pci_ids[] = {\n";
 

@@ -88,10 +88,8 @@ protected:
         program::SetUp();
         const std::string why = filelimit(std::uintmax_t{1} << 32);
         SKIP_IF_MISSING(!why.empty(), why);
-        const long pages = ::sysconf(_SC_PHYS_PAGES);
-        const long page = ::sysconf(_SC_PAGESIZE);
-        SKIP_IF_MISSING(pages <= 0 || page <= 0 || pages / 1024 * page < (std::int64_t{8} << 20),
-                        "the machine has less than 8 GiB of memory: the program holds 4 GiB of lists");
+        const std::string little = memorylimit(std::uintmax_t{4} << 30);
+        SKIP_IF_MISSING(!little.empty(), little);
     }
 };
 

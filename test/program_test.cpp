@@ -193,6 +193,8 @@ TEST_P(largelists, annotated)
     const largecase& c = GetParam();
     const std::string why = filelimit(c.each);
     SKIP_IF_MISSING(!why.empty(), why);
+    const std::string little = memorylimit(c.lists * c.each);
+    SKIP_IF_MISSING(!little.empty(), little);
     const char* names[] = {"map-scsi.lst", "map-eth.lst", "map-video.lst"};
     std::string make;
     std::string want = openingline;
