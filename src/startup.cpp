@@ -30,27 +30,32 @@ constexpr std::size_t count = sizeof lists / sizeof lists[0];
 bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::uintmax_t limit)
 {
     const std::size_t start = out.size();
-    std::uintmax_t coming = size != unknownsize ? size : 0;  // of fd's size, what is not yet read
-    // Where no size shows what comes, room up to the limit, where the
-    // system lends the address space: what comes is read in place, never
-    // copied as its room grows, and a list that never ends takes no more
-    // memory than the limit.
-    if (size == unknownsize)
-        out.guess(static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, PTRDIFF_MAX)));
     for (;;) {
+        const std::uintmax_t read = out.size() - start;
+        // Past the size it showed, a file goes on as a pipe does.
+        const bool sized = size != unknownsize && read <= size;
+        // What is to come, as far as sizes show.
+        const std::uintmax_t coming = (sized ? size - read : 0) + later;
         // The lists' one check of their size.
-        if (out.size() + coming + later > limit)
+        if (out.size() + coming > limit)
             fail(message::nomemory);
         if (out.size() == out.capacity()) {
-            // Room for what is known to come, and the byte more that shows
-            // the end; from a pipe, room that grows with what it brought.
-            // It goes to the limit and to what an array may hold at the
-            // most, and never less than a byte more: a read into no room
-            // would pass for the end of the list.
-            const std::uintmax_t known = out.size() + coming + later + 1;
-            const std::uintmax_t grown = out.size() + out.size() / 2 + 65536;
-            const std::uintmax_t room = std::min({std::max(known, grown), limit + 1, std::uintmax_t{PTRDIFF_MAX}});
-            out.reserve(static_cast<std::size_t>(std::max<std::uintmax_t>(room, out.size() + 1)));
+            // Where no size shows what comes, room up to the limit, where the
+            // system lends the address space: what comes is read in place,
+            // never copied as its room grows, and a list that never ends
+            // takes no more memory than the limit.
+            if (!sized)
+                out.guess(static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, PTRDIFF_MAX)));
+            // Else room for what is known to come and the byte more that
+            // shows the end, or room that grows with what came; never less
+            // than a byte more, since a read into no room would pass for
+            // the end of the list.
+            if (out.size() == out.capacity()) {
+                const std::uintmax_t known = out.size() + coming + 1;
+                const std::uintmax_t grown = out.size() + out.size() / 2 + 65536;
+                const std::uintmax_t room = std::min({std::max(known, grown), limit + 1, std::uintmax_t{PTRDIFF_MAX}});
+                out.reserve(static_cast<std::size_t>(std::max<std::uintmax_t>(room, out.size() + 1)));
+            }
         }
         const std::uintmax_t most =
             std::min<std::uintmax_t>(out.capacity() - out.size(), limit + 1 - out.size() - later);
@@ -62,7 +67,6 @@ bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::
         if (got == 0)
             return true;
         out.resize(out.size() + static_cast<std::size_t>(got));
-        coming -= std::min(coming, static_cast<std::uintmax_t>(got));
     }
 }
 
@@ -77,9 +81,12 @@ void loadlists(maptable& table)
         fds[i] = ::open(lists[i].file, O_RDONLY | O_CLOEXEC);
         if (fds[i] < 0)
             fail(lists[i].message);
+        // A list whose size cannot be told cannot be checked against the
+        // limit before it is read: it is refused as one that cannot be read.
         struct stat st {};
-        sizes[i] =
-            ::fstat(fds[i], &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : unknownsize;
+        if (::fstat(fds[i], &st) != 0)
+            fail(lists[i].message);
+        sizes[i] = S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : unknownsize;
     }
     text& all = table.lists();
     std::size_t from[count + 1] = {};

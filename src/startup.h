@@ -5,11 +5,16 @@
 #include "maptable.h"
 #include "text.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 // The most the three lists may hold together: 4 GiB, since a record's
-// offsets into their text are 32 bits.
-inline constexpr std::uintmax_t listlimit = std::uintmax_t{1} << 32;
+// offsets into their text are 32 bits; on a 32-bit system 1 GiB, a quarter
+// of the address space, so that their text, in one block, and the records
+// made of it fit beside each other.
+inline constexpr std::uintmax_t listlimit =
+    std::min(std::uintmax_t{1} << 32, static_cast<std::uintmax_t>(PTRDIFF_MAX) / 2 + 1);
 
 // The size of a list read from a pipe or a device, which no size shows.
 inline constexpr std::uintmax_t unknownsize = UINTMAX_MAX;

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +69,44 @@ TEST(readall, file)
     }
 }
 
+// A file that grew past the size it showed is read on into room up to the
+// limit, as a pipe is: never copied as its room grows, it takes at its peak
+// little more memory than one read as its size shows.
+TEST(readall, grownfile)
+{
+    constexpr std::size_t bytes = std::size_t{32} << 20;
+    const std::string why = filelimit(bytes);
+    SKIP_IF_MISSING(!why.empty(), why);
+    const tempfile f;
+    const std::string line = "card model 1234 (rev 01) | mod123\n";
+    for (std::size_t n = 0; n < bytes; n += line.size())
+        std::fwrite(line.data(), 1, line.size(), f.f);
+    std::fflush(f.f);
+    const auto size = static_cast<std::size_t>(::lseek(f.fd(), 0, SEEK_END));
+    // The peak memory, in KiB, of a child that reads the file as if it
+    // showed this size; status 2 if what it read is not the file.
+    const auto peak = [&](std::size_t shows) {
+        ::lseek(f.fd(), 0, SEEK_SET);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            arena mem;
+            text got(mem);
+            const bool read = readall(f.fd(), got, shows, 0, listlimit) && got.size() == size &&
+                              std::string_view(got.data() + size - line.size(), line.size()) == line;
+            std::_Exit(read ? 0 : 2);
+        }
+        int status = -1;
+        rusage use{};
+        EXPECT_EQ(::wait4(child, &status, 0, &use), child);
+        EXPECT_EQ(status, 0);
+        return use.ru_maxrss;
+    };
+    const long whole = peak(size);
+    const long grown = peak(size / 32);
+    EXPECT_LT(grown - whole, static_cast<long>(size / 1024 / 4))
+        << grown << " KiB at the peak, against " << whole << " KiB for the file that showed its size";
+}
+
 TEST(readall, directoryisareaderror)
 {
     const int fd = ::open(".", O_RDONLY);
@@ -84,6 +129,9 @@ struct limitcase {
     std::size_t before;  // in out already
     std::uintmax_t later;
     bool accepted;
+    // the size a file shows, where it has grown since: it is read on as a
+    // pipe is
+    std::size_t shows = SIZE_MAX;
 };
 
 class limit : public testing::TestWithParam<limitcase> {};
@@ -106,14 +154,14 @@ TEST_P(limit, boundary)
         ::close(p[1]);
     }
     const int fd = c.pipe ? p[0] : f.fd();
-    const std::uintmax_t size = c.pipe ? unknownsize : c.bytes;
+    const std::uintmax_t size = c.pipe ? unknownsize : std::min(c.bytes, c.shows);
     if (c.accepted) {
         EXPECT_TRUE(readall(fd, got, size, c.later, most));
         EXPECT_EQ(contents(got), std::string(c.before, 'b') + input);
     } else {
         EXPECT_FAILS(readall(fd, got, size, c.later, most), "Cant allocate memory");
         // The descriptor is shared with the child that ran it.
-        if (c.pipe) {
+        if (c.pipe || c.shows < c.bytes) {
             char buf[65536];
             std::size_t left = 0;
             for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;)
@@ -137,6 +185,11 @@ INSTANTIATE_TEST_SUITE_P(all, limit,
                              limitcase{"a file and what comes later, at the limit", false, 600, 0, 400, true},
                              limitcase{"a file and what comes later, a byte past it", false, 600, 0, 401, false},
                              limitcase{"an empty file with later ones past the limit", false, 0, 0, 1001, false},
+                             // files that grew past the size they show
+                             limitcase{"a grown file at the limit", false, 1000, 0, 0, true, 10},
+                             limitcase{"a grown file a byte past it", false, 1001, 0, 0, false, 10},
+                             limitcase{"a grown file far past it", false, 60000, 0, 0, false, 10},
+                             limitcase{"a grown file and what comes later, past it", false, 60000, 0, 400, false, 500},
                              // pipes
                              limitcase{"a pipe at the limit", true, 1000, 0, 0, true},
                              limitcase{"a pipe a byte past it", true, 1001, 0, 0, false},
