@@ -1,5 +1,7 @@
 #include "fdio.h"
 
+#include "failure.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,14 +33,28 @@ bool writefd(int fd, std::string_view s)
 
 bool inputisoutput(int in, int out)
 {
+    // A check that cannot be made fails the run: passed, it could let the
+    // program read its own output.
     struct stat i {};
+    if (::fstat(in, &i) != 0)
+        syserror(message::cantread);
+    if (!S_ISREG(i.st_mode))
+        return false;
     struct stat o {};
-    if (::fstat(in, &i) != 0 || ::fstat(out, &o) != 0 || !S_ISREG(i.st_mode) || i.st_dev != o.st_dev ||
-        i.st_ino != o.st_ino)
+    if (::fstat(out, &o) != 0) {
+        // A closed output is no file the input could be; writing to it fails
+        // in turn, and with nothing to write, nothing is lost.
+        if (errno == EBADF)
+            return false;
+        syserror(message::cantwrite);
+    }
+    if (i.st_dev != o.st_dev || i.st_ino != o.st_ino)
         return false;
     // Output below the input's end overwrites input not yet read, and
     // output from there on is read back: only an input already read to its
     // end is safe. The shell's >f empties f, so that is the case there.
     const off_t at = ::lseek(in, 0, SEEK_CUR);
-    return at >= 0 && at < i.st_size;
+    if (at < 0)
+        syserror(message::cantread);
+    return at < i.st_size;
 }

@@ -13,5 +13,7 @@ bool writefd(int fd, std::string_view s);
 
 // True when out is the very file that in reads and in has bytes left to
 // read: whatever the program wrote would land where it still reads, or be
-// read back as input.
+// read back as input. Where that cannot be told, the run ends with "Cant
+// read input" or "Cant write output" and the system's text; a closed out
+// is no such file.
 bool inputisoutput(int in, int out);

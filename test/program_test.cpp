@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         scene{"output closed", ": >out; PROG <in >&-", 1, "Cant write output: EBADF\n"},
         // nothing to write, so nothing lost
         scene{"output closed, empty input", ": >out; PROG </dev/null >&-", 0, ""},
+        scene{"output closed, an empty file as input", ": >out; : >empty; PROG <empty >&-", 0, ""},
         scene{"reader gone, SIGPIPE ignored",
               ": >out; trap '' PIPE; { PROG <big; echo $? >st; } | head -c 1 >/dev/null; exit $(cat st)", 1,
               "Cant write output: EPIPE\n", big.size()},

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 namespace {
@@ -16,14 +18,27 @@ using rows::PrintTo;
 // or on a list: an error, or a result the call may give.
 struct injectcase {
     const char* what;
-    const char* call;    // read, write or close
-    const char* file;    // the list, or nullptr for standard input (read) or output (write, close)
+    const char* call;    // read, write, close, fstat or lseek
+    const char* on;      // the list, or "in" for standard input, "out" for standard output
     int later;           // the injected call is this many calls of its kind after the first on the descriptor
     const char* inject;  // strace's error=... or retval=...
     int status;
     const char* err;  // an error's name for the system's text, as in a scene; when the status is 0, the output
                       // is that of a run without the fault
+    const char* redirect = "PROG <in >out";
 };
+
+// The system calls that make a call of the table, as strace names them: the
+// status of a file is asked by another call in each C library and on each
+// machine, and a 32-bit system seeks with _llseek.
+std::string syscalls(const std::string& call)
+{
+    if (call == "fstat")
+        return "/^(new)?fstat(at)?(64)?$|^statx$";
+    if (call == "lseek")
+        return "/^_?llseek$|^lseek$";
+    return call;
+}
 
 // The program run under strace.
 class traced : public program {
@@ -68,20 +83,26 @@ protected:
     // expression names open only where the machine has it.
     int callnumber()
     {
-        const std::string call = GetParam().call;
-        EXPECT_EQ(run(strace + "-o trace -e 'trace=/^open(at)?$," + call + "' PROG <in >out").status, 0);
+        const injectcase& c = GetParam();
+        const std::string set = syscalls(c.call);
+        const std::string redirect = c.redirect;
+        // (input that is output is refused: the trace is of that run)
+        run(strace + "-o trace -e 'trace=/^open(at)?$," + set + "' " + redirect);
         std::ifstream trace(dir / "trace");
-        std::string fd = GetParam().file != nullptr ? "" : call == "read" ? "0" : "1";
+        const std::string on = c.on;
+        std::string fd = on == "in" ? "0" : on == "out" ? "1" : "";
+        const std::regex name(set[0] == '/' ? set.substr(1) : "^" + set + "$");
         int n = 0;
         for (std::string line; std::getline(trace, line);) {
-            if (GetParam().file != nullptr &&
-                line.find(std::string("\"") + GetParam().file + "\"") != std::string::npos)
+            if (fd.empty() && line.find("\"" + on + "\"") != std::string::npos)
                 fd = line.substr(line.rfind(' ') + 1);
-            if (line.rfind(call + "(", 0) != 0)
+            const std::size_t open = line.find('(');
+            if (open == std::string::npos || !std::regex_search(line.substr(0, open), name))
                 continue;
             ++n;
             // read(fd, ...) or close(fd)
-            if (!fd.empty() && (line.rfind(call + "(" + fd + ",", 0) == 0 || line.rfind(call + "(" + fd + ")", 0) == 0))
+            const std::string args = line.substr(open + 1);
+            if (!fd.empty() && (args.rfind(fd + ",", 0) == 0 || args.rfind(fd + ")", 0) == 0))
                 return n;
         }
         return 0;
@@ -95,14 +116,18 @@ TEST_P(ioerror, fails)
     const int n = callnumber();
     ASSERT_GT(n, 0);
     const std::string call = c.call;
-    const result r = run(strace + "-o /dev/null -e trace=" + call + " -e inject=" + call + ":" + c.inject +
-                         ":when=" + std::to_string(n + c.later) + " PROG <in >out");
+    const std::string set = "'" + syscalls(call) + "'";
+    const std::string input = get("in");
+    std::filesystem::remove(dir / "out");
+    const result r = run(strace + "-o /dev/null -e trace=" + set + " -e inject=" + set + ":" + c.inject +
+                         ":when=" + std::to_string(n + c.later) + " " + c.redirect);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, worded(c.err));
     if (c.status == 0) {
         EXPECT_EQ(r.out, clean.out);
-    } else if (call == "read") {
-        EXPECT_EQ(r.out, "") << "a failed read stops the run before anything is written";
+    } else if (call != "write" && call != "close") {
+        EXPECT_EQ(r.out, "") << "a failed read or check stops the run before anything is written";
+        EXPECT_EQ(get("in"), input) << "the input is as it was";
     }
 }
 
@@ -110,19 +135,29 @@ INSTANTIATE_TEST_SUITE_P(
     all, ioerror,
     testing::Values(
         // errors
-        injectcase{"reading input", "read", nullptr, 0, "error=EIO", 1, "Cant read input: EIO\n"},
+        injectcase{"reading input", "read", "in", 0, "error=EIO", 1, "Cant read input: EIO\n"},
         injectcase{"reading scsi", "read", "map-scsi.lst", 0, "error=EIO", 1, "Cant find scsi mapping file\n"},
         injectcase{"reading eth", "read", "map-eth.lst", 0, "error=EIO", 1, "Cant find eth mapping file\n"},
         injectcase{"reading video", "read", "map-video.lst", 0, "error=EIO", 1, "Cant find video mapping file\n"},
-        injectcase{"writing output", "write", nullptr, 0, "error=EIO", 1, "Cant write output: EIO\n"},
-        injectcase{"closing output", "close", nullptr, 0, "error=EIO", 1, "Cant write output: EIO\n"},
+        injectcase{"writing output", "write", "out", 0, "error=EIO", 1, "Cant write output: EIO\n"},
+        injectcase{"closing output", "close", "out", 0, "error=EIO", 1, "Cant write output: EIO\n"},
         // a write that writes nothing cannot be retried for ever
-        injectcase{"a write of nothing", "write", nullptr, 0, "retval=0", 1, "Cant write output: EIO\n"},
+        injectcase{"a write of nothing", "write", "out", 0, "retval=0", 1, "Cant write output: EIO\n"},
+        // a check that cannot be made fails the run, the input as it was
+        injectcase{"the status of a list", "fstat", "map-video.lst", 0, "error=EIO", 1,
+                   "Cant find video mapping file\n"},
+        injectcase{"the status of input", "fstat", "in", 0, "error=EIO", 1, "Cant read input: EIO\n"},
+        injectcase{"the status of input that is output", "fstat", "in", 0, "error=EIO", 1, "Cant read input: EIO\n",
+                   "PROG <in >>in"},
+        injectcase{"the status of output that is input", "fstat", "out", 0, "error=EIO", 1, "Cant write output: EIO\n",
+                   "PROG <in >>in"},
+        injectcase{"the offset of input that is output", "lseek", "in", 0, "error=EIO", 1, "Cant read input: EIO\n",
+                   "PROG <in >>in"},
         // calls interrupted by a signal are made again
-        injectcase{"reading input interrupted", "read", nullptr, 0, "error=EINTR", 0, ""},
-        injectcase{"reading input interrupted at its end", "read", nullptr, 1, "error=EINTR", 0, ""},
+        injectcase{"reading input interrupted", "read", "in", 0, "error=EINTR", 0, ""},
+        injectcase{"reading input interrupted at its end", "read", "in", 1, "error=EINTR", 0, ""},
         injectcase{"reading a list interrupted", "read", "map-eth.lst", 0, "error=EINTR", 0, ""},
-        injectcase{"writing output interrupted", "write", nullptr, 0, "error=EINTR", 0, ""}),
+        injectcase{"writing output interrupted", "write", "out", 0, "error=EINTR", 0, ""}),
     rowname());
 
 // A table of short lines is read in large pieces, not a line or so at a
