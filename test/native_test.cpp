@@ -5,6 +5,7 @@
 // these, and no skip to report.
 #include "helpers.h"
 #include "program.h"
+#include "startup.h"
 
 #include <gtest/gtest.h>
 
@@ -78,32 +79,35 @@ INSTANTIATE_TEST_SUITE_P(
                     shapecase{"one long name on many lines", repeat(longname + " | m\n", 20)}),
     rowname());
 
-// Lists of 4 GiB together, the most they may hold, as sparse files: the
-// records at their far end are found too. A list that never ends, read from
-// a device, is refused once it passes the limit.
-class fourgib : public program {
+// Lists as large together as they may be (4 GiB; 1 GiB on a 32-bit
+// system), as sparse files: the records at their far end are found too. A
+// list that never ends, read from a device, is refused once it passes the
+// limit.
+class atlimit : public program {
 protected:
     void SetUp() override
     {
         program::SetUp();
-        const std::string why = filelimit(std::uintmax_t{1} << 32);
+        const std::string why = filelimit(listlimit);
         SKIP_IF_MISSING(!why.empty(), why);
-        const std::string little = memorylimit(std::uintmax_t{4} << 30);
+        const std::string little = memorylimit(listlimit);
         SKIP_IF_MISSING(!little.empty(), little);
     }
 };
 
-TEST_F(fourgib, accepted)
+TEST_F(atlimit, accepted)
 {
-    const result r = run("printf 'Card | first\\n' >map-scsi.lst && truncate -s 2147483648 map-scsi.lst && "
-                         ": >map-eth.lst && : >map-video.lst && truncate -s 2147483635 map-video.lst && "
-                         "printf '\\nOther | far\\n' >>map-video.lst && PROG <in >out");
+    const std::string far = "\nOther | far\n";
+    const result r = run("printf 'Card | first\\n' >map-scsi.lst && truncate -s " + std::to_string(listlimit / 2) +
+                         " map-scsi.lst && : >map-eth.lst && : >map-video.lst && truncate -s " +
+                         std::to_string(listlimit / 2 - far.size()) +
+                         " map-video.lst && printf '\\nOther | far\\n' >>map-video.lst && PROG <in >out");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, openingline + "\t{ 1, N_(\"Card\"), ( \"first\" )},\n\t{ 2, N_(\"Other\"), ( \"far\" )},\n};\n");
 }
 
-TEST_F(fourgib, endlesslist)
+TEST_F(atlimit, endlesslist)
 {
     SKIP_IF_MISSING(!have("/usr/bin/time"), "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
     // Its room up to the limit is taken at once, as address space, which a
@@ -115,7 +119,8 @@ TEST_F(fourgib, endlesslist)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cant allocate memory\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_LT(std::stol(get("mem")), (std::int64_t{4} << 20) + 65536) << "KiB at the peak: more than the limit read";
+    EXPECT_LT(std::stoll(get("mem")), static_cast<long long>(listlimit / 1024) + 65536)
+        << "KiB at the peak: more than the limit read";
 }
 
 }  // namespace

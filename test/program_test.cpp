@@ -2,6 +2,7 @@
 // program shows: the lists it finds, its messages and its exit status.
 #include "helpers.h"
 #include "program.h"
+#include "startup.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
               "Cant write output: EFBIG\n", big.size()}),
     rowname());
 
-// Lists of more than 4 GiB together, as sparse files: refused by their
-// sizes before any is read.
+// Lists of more than they may hold together (4 GiB; 1 GiB on a 32-bit
+// system), as sparse files: refused by their sizes before any is read.
 struct limitcase {
     const char* what;
     std::uintmax_t sizes[3];
@@ -169,11 +170,10 @@ TEST_P(limit, refused)
     }
 }
 
-constexpr std::uintmax_t gib = std::uintmax_t{1} << 30;
-
 INSTANTIATE_TEST_SUITE_P(all, limit,
-                         testing::Values(limitcase{"one list of 4 GiB and a byte", {0, 4 * gib + 1, 0}},
-                                         limitcase{"three lists of 4 GiB and a byte", {2 * gib, gib, gib + 1}},
+                         testing::Values(limitcase{"one list a byte past the limit", {0, listlimit + 1, 0}},
+                                         limitcase{"three lists a byte past it",
+                                                   {listlimit / 2, listlimit / 4, listlimit / 4 + 1}},
                                          limitcase{"a list of 15 TiB", {0, std::uintmax_t{15} << 40, 0}}),
                          rowname());
 
