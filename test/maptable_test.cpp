@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -84,6 +85,31 @@ TEST(maptable, sharedslot)
     const table tb({name(0) + " | found\n"}, seed);
     EXPECT_EQ(tb.modules(name(0)), std::vector<std::string>{"found"});
     EXPECT_TRUE(tb.modules(name(other)).empty());
+}
+
+TEST(maptable, sharedtag)
+{
+    // Two names whose hashes, under one fixed secret, have the same high
+    // half, the tag that spares most probes a look at the name: found by
+    // the birthday bound among some 80,000 names. Each finds its own
+    // records alone, and neither, absent, takes the other's.
+    constexpr std::uint64_t seed = 20261212;
+    const auto name = [](int i) { return "card " + std::to_string(i); };
+    const hasher hash(seed);
+    std::unordered_map<std::uint32_t, int> tags;
+    int a = 0;
+    int b = 0;
+    for (int i = 0; b == 0; ++i)
+        if (const auto [at, added] = tags.emplace(hash(name(i)) >> 32, i); !added) {
+            a = at->second;
+            b = i;
+        }
+    ASSERT_EQ(hash(name(a)) >> 32, hash(name(b)) >> 32);
+    const table both({name(a) + " | ma\n" + name(b) + " | mb\n"}, seed);
+    EXPECT_EQ(both.modules(name(a)), std::vector<std::string>{"ma"});
+    EXPECT_EQ(both.modules(name(b)), std::vector<std::string>{"mb"});
+    EXPECT_TRUE(table({name(a) + " | ma\n"}, seed).modules(name(b)).empty());
+    EXPECT_TRUE(table({name(b) + " | mb\n"}, seed).modules(name(a)).empty());
 }
 
 // Lookups of keys in no list end, whatever the index's size: an index that

@@ -28,17 +28,20 @@ struct shapecase {
     std::string list;
 };
 
-class counted : public program, public testing::WithParamInterface<shapecase> {
+class valgrind : public program {
 protected:
     void SetUp() override
     {
         program::SetUp();
-        SKIP_IF_MISSING(!have("valgrind"), "valgrind is not installed: it counts the program's instructions");
+        SKIP_IF_MISSING(!have("valgrind"), "valgrind is not installed: the program runs under it");
         // It needs /proc, which a build sandbox may lack: tried once.
         static const result tried = probe("valgrind --tool=callgrind --callgrind-out-file=/dev/null true");
         SKIP_IF_MISSING(tried.status != 0, "valgrind cannot run here: " + tried.out.substr(0, tried.out.find('\n')));
     }
+};
 
+class counted : public valgrind, public testing::WithParamInterface<shapecase> {
+protected:
     // The instructions of a run of the program with list as map-scsi.lst.
     long instructions(const std::string& list)
     {
@@ -78,6 +81,28 @@ INSTANTIATE_TEST_SUITE_P(
                                      3)},
                     shapecase{"one long name on many lines", repeat(longname + " | m\n", 20)}),
     rowname());
+
+// valgrind places the program's mappings itself, on no huge page's
+// boundary, as Linux before 6.7 and qemu-user do: the arena maps a huge
+// page more and trims it to align. Lists 100 bytes short of 22 MiB fill
+// their block, of 22 MiB with its head, to its last page.
+TEST_F(valgrind, trimmedmapping)
+{
+    const std::string pair = "Other | far\n";
+    const std::size_t bytes = (std::size_t{22} << 20) - 100 - get("map-eth.lst").size() - get("map-video.lst").size();
+    const std::string why = filelimit(bytes);
+    SKIP_IF_MISSING(!why.empty(), why);
+    std::string list = "Card | sc\n";
+    for (int i = 0; list.size() + 40 + pair.size() < bytes; ++i)
+        list += "card " + std::to_string(i) + " | mod" + std::to_string(i) + "\n";
+    list.resize(bytes - pair.size(), '\n');
+    put("map-scsi.lst", list + pair);
+    const result r = run("valgrind --tool=none -q PROG <in >out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, openingline + "\t{ 1, N_(\"Card\"), ( \"sc\" )},\n\t{ 1, N_(\"Card\"), ( \"et\" )},\n" +
+                         "\t{ 1, N_(\"Card\"), ( \"vi\" )},\n\t{ 2, N_(\"Other\"), ( \"far\" )},\n};\n");
+}
 
 // Lists as large together as they may be (4 GiB; 1 GiB on a 32-bit
 // system), as sparse files: the records at their far end are found too. A

@@ -42,12 +42,26 @@ TEST_F(capped, listtoolong)
 }
 
 // A list from a pipe, which has no size to go by: its buffer grows with
-// what it holds, not with the number of reads that brought it.
+// what it holds, not with the number of reads that brought it, and each
+// read stays within its room. The list is 20,000 pair lines of 1,000
+// bytes, blanks after their module, of which no byte could change or go
+// without changing the output.
 TEST_F(capped, listfromapipe)
 {
-    const result r = pipedlist("head -c 20000000 /dev/zero", "ulimit -v 150000 &&");
+    const result r = pipedlist("seq 1 20000 | awk '{ printf \"Card | m%-991s\\n\", $1 }'", "ulimit -v 150000 &&");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+    // (appended: a chain of + here draws a false -Wrestrict from GCC 12)
+    std::string want = openingline;
+    const auto card = [&](const std::string& module) {
+        want.append("\t{ 1, N_(\"Card\"), ( \"").append(module).append("\" )},\n");
+    };
+    card("sc");
+    for (int i = 1; i <= 20000; ++i)
+        card(std::string("m").append(std::to_string(i)));
+    card("vi");
+    want += "\t{ 2, N_(\"Other\"), ( \"UNKNOWN\" )},\n};\n";
+    EXPECT_TRUE(r.out == want) << r.out.size() << " bytes of output, " << want.size() << " expected";
 }
 
 // Three lists of 21 MB under a cap a little above what they hold: room for

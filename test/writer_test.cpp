@@ -203,6 +203,13 @@ INSTANTIATE_TEST_SUITE_P(all, datagram,
                                                       "Cant write output: Message too long"},
                                          // the buffer grows only once the output is sixteen times its size
                                          datagramcase{"output too short to grow the buffer", 100000, 900000, 65536, ""},
+                                         // writes of 65,536 bytes taken, of 131,072 refused: the grown buffer
+                                         // is refused where over 100,000 bytes follow its growth, which comes
+                                         // after 1,109,685 bytes here (at fifteen times, 1,044,451; at
+                                         // seventeen, 1,175,121)
+                                         datagramcase{"output that grows the buffer late", 50000, 1175000, 65536, ""},
+                                         datagramcase{"output that grows the buffer in time", 50000, 1240000, 65536,
+                                                      "Cant write output: Message too long"},
                                          // only the buffers of 512 KiB, once grown, are refused
                                          datagramcase{"a grown buffer refused", 200000, std::size_t{16} << 20, 65536,
                                                       "Cant write output: Message too long"}),
