@@ -1,18 +1,13 @@
 #include "maptable.h"
 
-maptable::maptable(arena& mem, std::uint64_t seed) : mem(mem), hash(seed), all(mem), runs(mem), records(mem), tags(mem)
-{
-}
+maptable::maptable(arena& mem, std::uint64_t seed) : mem(mem), hash(seed), all(mem), runs(mem), records(mem) {}
 
 void maptable::newrun(std::string_view name)
 {
-    if (runs.empty()) {
+    if (runs.empty())
         runs.push_back({});
-        tags.push_back(0);
-    }
-    runs.push_back({static_cast<std::uint32_t>(name.data() - all.data()), static_cast<std::uint32_t>(name.size()), none,
-                    static_cast<std::uint32_t>(records.size()), 0});
-    tags.push_back(static_cast<std::uint32_t>(hash(name) >> 32));
+    runs.push_back({static_cast<std::uint32_t>(name.data() - all.data()), static_cast<std::uint32_t>(name.size()),
+                    static_cast<std::uint32_t>(hash(name) >> 32), static_cast<std::uint32_t>(records.size())});
 }
 
 std::size_t maptable::slotsfor(std::size_t runs)
@@ -26,24 +21,27 @@ std::size_t maptable::slotsfor(std::size_t runs)
 void maptable::index()
 {
     const std::size_t n = runs.empty() ? 0 : runs.size() - 1;
+    runs.push_back({0, 0, none, static_cast<std::uint32_t>(records.size())});  // where the last run's records end
     slotsize = slotsfor(n);
     slots = takearray<slot>(mem, slotsize);
     const std::size_t mask = slotsize - 1;
-    for (std::size_t i = 1; i <= n; ++i) {
-        const std::uint32_t tag = tags[i];
+    // The last run first, each to the front of its chain: in load order without a slot keeping the chain's end.
+    for (std::size_t i = n; i > 0; --i) {
+        run& r = runs[i];
+        const std::uint32_t tag = r.next;
         const auto id = static_cast<runno>(i);
         for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
             slot& s = slots[at];
             if (s.first == none) {
-                s = {tag, id, id};
+                s = {tag, id};
+                r.next = none;
                 break;
             }
             if (s.tag == tag && name(s.first) == name(id)) {
-                runs[s.last].next = id;
-                s.last = id;
+                r.next = s.first;
+                s.first = id;
                 break;
             }
         }
     }
-    arena::discard(tags.data(), tags.capacity() * sizeof(std::uint32_t));
 }

@@ -38,7 +38,6 @@ public:
     {
         records.guess(records.size() + listbytes / 24);
         runs.guess(runs.size() + listbytes / 40 + 1);
-        tags.guess(tags.size() + listbytes / 40 + 1);
     }
 
     // Appends a pair line's first record, of texts in the lists: name is
@@ -49,14 +48,15 @@ public:
     {
         if (runs.size() <= 1 || this->name(static_cast<runno>(runs.size() - 1)) != name)
             newrun(name);
-        addsame(module);
+        // addsame's push written out: through addsame, GCC 12 leaves add out of readmap, a call a record.
+        records.push_back(
+            {static_cast<std::uint32_t>(module.data() - all.data()), static_cast<std::uint32_t>(module.size())});
     }
     // Appends another record of the line, its next module.
     void addsame(std::string_view module)
     {
         records.push_back(
             {static_cast<std::uint32_t>(module.data() - all.data()), static_cast<std::uint32_t>(module.size())});
-        ++runs[runs.size() - 1].count;
     }
 
     // Builds the index, once all records are added; only then can names be
@@ -83,7 +83,7 @@ public:
     template <class F> void eachmodule(runno i, F f) const
     {
         const record* r = records.data() + runs[i].first;
-        for (const record* end = r + runs[i].count; r < end; ++r)
+        for (const record* end = records.data() + runs[i + 1].first; r < end; ++r)
             f(std::string_view(all.data() + r->module, r->len));
     }
 
@@ -99,20 +99,18 @@ private:
     struct run {
         std::uint32_t name;
         std::uint32_t namelen;
-        runno next;           // of the same name, or none
-        std::uint32_t first;  // record
-        std::uint32_t count;
+        runno next;           // of the same name, or none; until the index is built, the tag of the name
+        std::uint32_t first;  // record; the next run's first ends its records
     };
     struct record {
         std::uint32_t module;
         std::uint32_t len;
     };
-    // A name's chain, from first to last; tag is the high half of its hash,
+    // A name's chain, from its first run; tag is the high half of its hash,
     // which also gives the slot, and spares most probes a look at the name.
     struct slot {
         std::uint32_t tag;
         runno first;
-        runno last;
     };
 
     arena& mem;
@@ -120,7 +118,6 @@ private:
     text all;
     bigarray<run> runs;  // run 0 stands for none
     bigarray<record> records;
-    bigarray<std::uint32_t> tags;  // of each run, until the index is built
     slot* slots = nullptr;
     std::size_t slotsize = 0;
 };
