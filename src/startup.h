@@ -10,11 +10,11 @@
 #include <cstdint>
 
 // The most the three lists may hold together: 4 GiB, since a record's
-// offsets into their text are 32 bits; on a 32-bit system 1 GiB, a quarter
-// of the address space, so that their text, in one block, and the records
-// made of it fit beside each other.
+// offsets into their text are 32 bits; on a 32-bit system 1.5 GiB, three
+// quarters of the largest block it can address, so that their text, in one
+// block, leaves room for the records made of it.
 inline constexpr std::uintmax_t listlimit =
-    std::min(std::uintmax_t{1} << 32, static_cast<std::uintmax_t>(PTRDIFF_MAX) / 2 + 1);
+    std::min(std::uintmax_t{1} << 32, (static_cast<std::uintmax_t>(PTRDIFF_MAX) + 1) / 4 * 3);
 
 // The size of a list read from a pipe or a device, which no size shows.
 inline constexpr std::uintmax_t unknownsize = UINTMAX_MAX;

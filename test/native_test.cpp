@@ -104,7 +104,7 @@ TEST_F(valgrind, trimmedmapping)
                          "\t{ 1, N_(\"Card\"), ( \"vi\" )},\n\t{ 2, N_(\"Other\"), ( \"far\" )},\n};\n");
 }
 
-// Lists as large together as they may be (4 GiB; 1 GiB on a 32-bit
+// Lists as large together as they may be (4 GiB; 1.5 GiB on a 32-bit
 // system), as sparse files: the records at their far end are found too. A
 // list that never ends, read from a device, is refused once it passes the
 // limit.

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
               "Cant write output: EFBIG\n", big.size()}),
     rowname());
 
-// Lists of more than they may hold together (4 GiB; 1 GiB on a 32-bit
+// Lists of more than they may hold together (4 GiB; 1.5 GiB on a 32-bit
 // system), as sparse files: refused by their sizes before any is read.
 struct limitcase {
     const char* what;
