@@ -43,7 +43,7 @@ set(includes "")
 set(found OFF)
 foreach(dir IN LISTS searched)
   file(REAL_PATH ${dir} dir)
-  string(APPEND includes " -isystem ${dir}")
+  list(APPEND includes "SHELL:-isystem ${dir}")
   if(dir STREQUAL own)
     set(found ON)
     break()
@@ -52,7 +52,10 @@ endforeach()
 if(NOT found)
   message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not search its own headers, ${own}")
 endif()
-set(CMAKE_CXX_FLAGS_INIT "-nostdinc${includes} -isystem /usr/include/${musl} -include ${CMAKE_CURRENT_LIST_DIR}/musl.h")
+# Compile options, not CMAKE_CXX_FLAGS_INIT, which the builder's
+# -DCMAKE_CXX_FLAGS would replace: the build would then take glibc's headers.
+add_compile_options(-nostdinc ${includes} "SHELL:-isystem /usr/include/${musl}"
+                    "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/musl.h")
 
 # Every program a static PIE: -static-pie comes last on each link line,
 # after the -pie that CMake gives position-independent programs, which

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <dlfcn.h>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -70,5 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              "Cant allocate memory"}),
     rowname());
+
+#ifdef _GLIBCXX_ASSERTIONS
+// Where a distribution's flags check indexes, one out of range ends the run
+// with libstdc++'s line and abort, from the program's own definition, which
+// the tests, unlike the program, could otherwise take from libstdc++.so.
+volatile std::size_t past = 3;
+
+TEST(checked, indexoutofrange)
+{
+    EXPECT_EXIT((void)std::string_view("abc")[past], testing::KilledBySignal(SIGABRT),
+                "^[^\n]*string_view:[0-9]+: [^\n]*operator\\[\\][^\n]*: Assertion '__pos < this->_M_len' failed\\.\n$");
+    Dl_info own{}, used{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&fail), &own), 0);
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&std::__glibcxx_assert_fail), &used), 0);
+    EXPECT_EQ(used.dli_fbase, own.dli_fbase) << "the check's failure is libstdc++'s, from " << used.dli_fname;
+}
+#endif
 
 }  // namespace

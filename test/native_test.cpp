@@ -134,13 +134,13 @@ TEST_F(atlimit, accepted)
 
 TEST_F(atlimit, endlesslist)
 {
-    SKIP_IF_MISSING(!have("/usr/bin/time"), "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+    SKIP_IF_MISSING(!notime().empty(), notime());
     // Its room up to the limit is taken at once, as address space, which a
     // system that overcommits no memory may refuse.
     SKIP_IF_MISSING(get("/proc/sys/vm/overcommit_memory") == "2\n",
                     "the system overcommits no memory (vm.overcommit_memory is 2): the room for a list read from a "
                     "device may be refused, and the list copied as its room grows");
-    const result r = run("ln -sf /dev/zero map-eth.lst && /usr/bin/time -q -f %M -o mem PROG <in >out");
+    const result r = run("ln -sf /dev/zero map-eth.lst && " + timed() + "PROG <in >out");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cant allocate memory\n");
     EXPECT_EQ(r.out, "");

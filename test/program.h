@@ -68,6 +68,8 @@ inline const std::pair<const char*, int> errnames[] = {{"EBADF", EBADF},   {"EFB
 
 class program : public testing::Test {
 protected:
+    static inline const std::string timeopts = "-q -f %M -o ";
+
     const tempdir folder;
     const std::filesystem::path& dir = folder.path;
 
@@ -84,6 +86,30 @@ protected:
     {
         return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
     }
+
+    // Why GNU time cannot measure the program's peak memory here, or "" if
+    // it can: /usr/bin/time is missing, or is another time, such as
+    // BusyBox's, that refuses GNU's options or writes no number for %M.
+    static const std::string& notime()
+    {
+        static const std::string why = [] {
+            const tempdir d;
+            const std::string mem = (d.path / "mem").string();
+            const result r = probe("/usr/bin/time " + timeopts + mem + " true");
+            std::ifstream f(mem);
+            long kib = 0;
+            if (r.status == 0 && f >> kib && kib > 0)
+                return std::string();
+            return "/usr/bin/time is not GNU time, which measures the peak memory: /usr/bin/time " + timeopts +
+                   "FILE true gives status " + std::to_string(r.status) + " and " + std::to_string(kib) + " KiB" +
+                   (r.out.empty() ? "" : ": " + r.out.substr(0, r.out.find('\n')));
+        }();
+        return why;
+    }
+
+    // Shell text that runs the command after it under GNU time, which writes
+    // its peak memory in KiB to file.
+    static std::string timed(const std::string& file = "mem") { return "/usr/bin/time " + timeopts + file + " "; }
 
     // The status of shell text run outside the test's folder, and what it
     // printed on both outputs: a probe of what the machine lets a test do.

@@ -160,12 +160,12 @@ TEST_P(limit, refused)
         make += std::string("truncate -s ") + std::to_string(c.sizes[i]) + " " + names[i] + " && ";
     }
     // A run that read the lists would take gigabytes at its peak.
-    const bool timed = !SANITIZED && have("/usr/bin/time");
-    const result r = run(make + (timed ? "/usr/bin/time -q -f %M -o mem " : "") + "PROG <in >out");
+    const bool measured = !SANITIZED && notime().empty();
+    const result r = run(make + (measured ? timed() : "") + "PROG <in >out");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cant allocate memory\n");
     EXPECT_EQ(r.out, "");
-    if (timed) {
+    if (measured) {
         EXPECT_LT(std::stol(get("mem")), 65536) << "KiB at the peak";
     }
 }
@@ -211,16 +211,16 @@ TEST_P(largelists, annotated)
         for (int i = 0; i < c.lists; ++i)
             want += name + std::to_string(i) + "\" )},\n";
     want += "};\n";
-    const bool timed = !SANITIZED && have("/usr/bin/time");
-    const result r = run(make + (timed ? "/usr/bin/time -q -f %M -o mem " : "") + "PROG <in >out");
+    const bool measured = !SANITIZED && notime().empty();
+    const result r = run(make + (measured ? timed() : "") + "PROG <in >out");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, want);
-    if (timed) {
+    if (measured) {
         EXPECT_LT(std::stod(get("mem")), 1.1 * static_cast<double>(c.lists * c.each) / 1024) << "KiB at the peak";
     }
     // The output is checked; without GNU time the memory is not.
-    SKIP_IF_MISSING(!SANITIZED && !timed, "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+    SKIP_IF_MISSING(!SANITIZED && !measured, notime());
 }
 
 INSTANTIATE_TEST_SUITE_P(all, largelists,
@@ -373,17 +373,17 @@ TEST_P(hugeline, passes)
                              c.before + "'; cat line; printf '" + c.after + "'; } >in; { cat head; printf '" +
                              c.before + "'; cat line; printf '" + c.annotated + "'; } >want; ";
     // GNU time measures the peak, which a sanitized build does not keep to.
-    const bool gnutime = have("/usr/bin/time");
-    const bool timed = !SANITIZED && gnutime;
-    const result r = run(make + (timed ? "/usr/bin/time -f %M -o mem " : "") + "PROG <in >out");
+    const bool gnutime = notime().empty();
+    const bool measured = !SANITIZED && gnutime;
+    const result r = run(make + (measured ? timed() : "") + "PROG <in >out");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(std::system(("cmp -s '" + (dir / "out").string() + "' '" + (dir / "want").string() + "'").c_str()), 0);
-    if (timed) {
+    if (measured) {
         EXPECT_LT(std::stol(get("mem")), 3 * 65536) << "KiB at the peak";
     }
     // The bytes are checked; without GNU time the memory is not.
-    SKIP_IF_MISSING(!SANITIZED && !gnutime, "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+    SKIP_IF_MISSING(!SANITIZED && !gnutime, notime());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,9 +33,9 @@ TEST_F(capped, listtoolong)
     constexpr std::uintmax_t bytes = 300000000;
     const std::string why = filelimit(bytes);
     SKIP_IF_MISSING(!why.empty(), why);
-    SKIP_IF_MISSING(!have("/usr/bin/time"), "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
-    const result r = run("head -c " + std::to_string(bytes) +
-                         " /dev/zero >map-eth.lst; ulimit -v 200000; /usr/bin/time -q -f %M -o mem PROG <in >out");
+    SKIP_IF_MISSING(!notime().empty(), notime());
+    const result r = run("head -c " + std::to_string(bytes) + " /dev/zero >map-eth.lst; ulimit -v 200000; " + timed() +
+                         "PROG <in >out");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cant allocate memory\n");
     EXPECT_LT(std::stol(get("mem")), 16384) << "KiB at the peak";
@@ -109,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(all, small,
 // ordinary pairs as long.
 TEST_F(program, densememory)
 {
-    SKIP_IF_MISSING(!have("/usr/bin/time"), "GNU time (/usr/bin/time) is not installed: it measures the peak memory");
+    SKIP_IF_MISSING(!notime().empty(), notime());
     const result r = run("yes '|a' | head -n 700000 >bars && "
                          "seq 1 52000 | sed 's/.*/PCI card model & (rev 00) | module&/' | head -c 2100000 >plain && "
-                         ": >map-eth.lst && : >map-video.lst && for l in plain bars; do cp $l map-scsi.lst && "
-                         "/usr/bin/time -q -f %M -o $l.mem PROG </dev/null >out || exit; done");
+                         ": >map-eth.lst && : >map-video.lst && for l in plain bars; do cp $l map-scsi.lst && " +
+                         timed("$l.mem") + "PROG </dev/null >out || exit; done");
     ASSERT_EQ(r.status, 0) << r.err;
     const long plain = std::stol(get("plain.mem"));
     const long bars = std::stol(get("bars.mem"));
