@@ -71,7 +71,10 @@ TEST(readall, file)
 
 // A file that grew past the size it showed is read on into room up to the
 // limit, as a pipe is: never copied as its room grows, it takes at its peak
-// little more memory than one read as its size shows.
+// little more memory than one read as its size shows. (An emulator keeps a
+// record for each page of that room, and AddressSanitizer poisons it all:
+// there the peak is theirs.)
+#if !EMULATED && !ADDRESSSANITIZER
 TEST(readall, grownfile)
 {
     constexpr std::size_t bytes = std::size_t{32} << 20;
@@ -106,6 +109,7 @@ TEST(readall, grownfile)
     EXPECT_LT(grown - whole, static_cast<long>(size / 1024 / 4))
         << grown << " KiB at the peak, against " << whole << " KiB for the file that showed its size";
 }
+#endif
 
 TEST(readall, directoryisareaderror)
 {
