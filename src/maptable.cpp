@@ -38,7 +38,7 @@ void maptable::index()
                 s = {tag, id, id};
                 break;
             }
-            if (s.tag == tag && name(s.first) == name(id)) {
+            if (s.tag == tag && scan::same(name(s.first), name(id))) {
                 runs[s.last].next = id;
                 s.last = id;
                 break;

@@ -1,8 +1,8 @@
 // Finding the last of a byte in a line, where the filter's searches for an
 // entry line's last quote and last parenthesis mostly end within a few
 // bytes of its end: a word at a time there, so that such a search costs no
-// call; memrchr past that. A word is read only where all its bytes lie
-// within the text.
+// call; memrchr past that. Names compared a word at a time. A word is read
+// only where all its bytes lie within the text.
 #pragma once
 
 #include <bit>
@@ -29,6 +29,27 @@ inline std::uint64_t matches(std::uint64_t w, char c)
 {
     const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
     return ~(((x & low7) + low7) | x | low7);
+}
+
+// Whether a and b hold the same bytes: 16 a step, the last 16 or fewer as
+// words that may overlap, so that a name costs no call, which is a byte loop
+// in some C libraries (musl's memcmp).
+inline bool same(std::string_view a, std::string_view b)
+{
+    std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (; n > 16; n -= 16, p += 16, q += 16)
+        if (((word(p) ^ word(q)) | (word(p + 8) ^ word(q + 8))) != 0)
+            return false;
+    if (n >= 8)
+        return ((word(p) ^ word(q)) | (word(p + n - 8) ^ word(q + n - 8))) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != q[i])
+            return false;
+    return true;
 }
 
 // Where in its word the last byte of a mask lies, in the order of memory,

@@ -20,15 +20,20 @@ template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
     std::memcpy(p + n - w, b, w);
 }
 
-// Copies s to p, and gives the end of the copy. Pieces of up to 16 bytes,
-// as a module or the end of a line, are copied as words that may overlap,
-// without a call.
+// Copies s to p, and gives the end of the copy. Pieces of up to 128 bytes,
+// as a line's head, a module or its end, are copied as words that may
+// overlap, without a call, which is slow on short pieces in some C
+// libraries (musl's memcpy).
 inline char* copyto(char* p, std::string_view s)
 {
     const char* q = s.data();
     const std::size_t n = s.size();
-    if (n > 16) {
+    if (n > 128) {
         std::memcpy(p, q, n);
+    } else if (n > 16) {
+        for (std::size_t i = 0; i < n - 16; i += 16)
+            std::memcpy(p + i, q + i, 16);
+        std::memcpy(p + n - 16, q + n - 16, 16);
     } else if (n >= 8) {
         copyends<8>(p, q, n);
     } else if (n >= 4) {
