@@ -31,23 +31,41 @@ inline std::uint64_t matches(std::uint64_t w, char c)
     return ~(((x & low7) + low7) | x | low7);
 }
 
-// Whether a and b hold the same bytes: 16 a step, the last 16 or fewer as
-// words that may overlap, so that a name costs no call, which is a byte loop
-// in some C libraries (musl's memcmp).
+// The bytes of a and b from i, w of them, a word at a time: zero where
+// they are the same.
+inline std::uint64_t diff(const char* a, const char* b, std::size_t i, std::size_t w)
+{
+    std::uint64_t d = 0;
+    for (std::size_t k = i; k < i + w; k += 8)
+        d |= word(a + k) ^ word(b + k);
+    return d;
+}
+
+// Whether a and b hold the same bytes: as their first and last 16 or 32
+// bytes, which may overlap, and 32 bytes a step between those, so that a
+// name costs no call, which is a byte loop in some C libraries (musl's
+// memcmp), and a few branches.
 inline bool same(std::string_view a, std::string_view b)
 {
-    std::size_t n = a.size();
+    const std::size_t n = a.size();
     if (n != b.size())
         return false;
     const char* p = a.data();
     const char* q = b.data();
-    for (; n > 16; n -= 16, p += 16, q += 16)
-        if (((word(p) ^ word(q)) | (word(p + 8) ^ word(q + 8))) != 0)
-            return false;
-    if (n >= 8)
-        return ((word(p) ^ word(q)) | (word(p + n - 8) ^ word(q + n - 8))) == 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != q[i])
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != q[i])
+                return false;
+        return true;
+    }
+    if (n <= 16)
+        return (diff(p, q, 0, 8) | diff(p, q, n - 8, 8)) == 0;
+    if (n <= 32)
+        return (diff(p, q, 0, 16) | diff(p, q, n - 16, 16)) == 0;
+    if ((diff(p, q, 0, 32) | diff(p, q, n - 32, 32)) != 0)
+        return false;
+    for (std::size_t i = 32; i < n - 32; i += 32)
+        if (diff(p, q, i, 32) != 0)
             return false;
     return true;
 }

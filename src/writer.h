@@ -12,12 +12,8 @@
 // their last w, which may overlap.
 template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
 {
-    char a[w];
-    char b[w];
-    std::memcpy(a, q, w);
-    std::memcpy(b, q + n - w, w);
-    std::memcpy(p, a, w);
-    std::memcpy(p + n - w, b, w);
+    std::memcpy(p, q, w);
+    std::memcpy(p + n - w, q + n - w, w);
 }
 
 // Copies s to p, and gives the end of the copy. Pieces of up to 128 bytes,
@@ -30,10 +26,12 @@ inline char* copyto(char* p, std::string_view s)
     const std::size_t n = s.size();
     if (n > 128) {
         std::memcpy(p, q, n);
+    } else if (n > 64) {
+        copyends<64>(p, q, n);
+    } else if (n > 32) {
+        copyends<32>(p, q, n);
     } else if (n > 16) {
-        for (std::size_t i = 0; i < n - 16; i += 16)
-            std::memcpy(p + i, q + i, 16);
-        std::memcpy(p + n - 16, q + n - 16, 16);
+        copyends<16>(p, q, n);
     } else if (n >= 8) {
         copyends<8>(p, q, n);
     } else if (n >= 4) {

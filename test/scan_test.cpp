@@ -51,11 +51,12 @@ std::unique_ptr<char[]> placed(const std::string& pattern, std::size_t off)
 
 TEST(same, everyplace)
 {
-    // Texts of every length up to past two steps of 16 bytes, at every
-    // offset within a word, equal, or differing at one place by a low bit,
-    // the high bit or a zero byte, or one a byte shorter.
+    // Texts of every length up to past the words at their ends and three
+    // steps of 32 bytes between, at every offset within a word, equal, or
+    // differing at one place by a low bit, the high bit or a zero byte, or
+    // one a byte shorter.
     const char flips[] = {1, static_cast<char>(0x80), 'a'};
-    for (std::size_t n = 0; n <= 40; ++n)
+    for (std::size_t n = 0; n <= 136; ++n)
         for (std::size_t off = 0; off < 8; ++off) {
             std::string text(n, '\0');
             for (std::size_t i = 0; i < n; ++i)
