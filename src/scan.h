@@ -41,7 +41,7 @@ inline std::uint64_t diff(const char* a, const char* b, std::size_t i, std::size
     return d;
 }
 
-// Whether a and b hold the same bytes: as their first and last 16 or 32
+// Whether a and b hold the same bytes: as their first and last 8, 16 or 32
 // bytes, which may overlap, and 32 bytes a step between those, so that a
 // name costs no call, which is a byte loop in some C libraries (musl's
 // memcmp), and a few branches.

@@ -9,7 +9,7 @@
 #include <string_view>
 
 // Copies the n bytes at q to p, w <= n <= 2w, as their first w bytes and
-// their last w, which may overlap.
+// their last w, which may overlap; p's bytes are apart from q's.
 template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
 {
     std::memcpy(p, q, w);
