@@ -2,9 +2,11 @@
 """Measures pciannotate on the cases gen.py writes, as doc/performance.md
 keeps them.
 
-usage: run.py DATA ROUNDS --program PROG [--static PROG] [--old PROG] [--t1old PROG] [--rusage PROG] [--busy]
+usage: run.py DATA ROUNDS --program PROG [--static PROG] [--musl PROG] [--old PROG] [--t1old PROG] [--rusage PROG]
+              [--busy]
 
---program is the program as built by default, --static the static PIE;
+--program is the program as built by default, --static the static PIE,
+--musl the program built against musl;
 --old is an earlier program for loading, --t1old one for the 30 MB
 tables. The goals are measured on the cases shaped like real tables and
 lists: real size (realsize), the 30 MB table of that shape (real30) and
@@ -34,6 +36,7 @@ def main():
     ap.add_argument("rounds", type=int)
     ap.add_argument("--program", required=True)
     ap.add_argument("--static")
+    ap.add_argument("--musl")
     ap.add_argument("--old")
     ap.add_argument("--t1old")
     ap.add_argument("--rusage", default="rusage", help="the program bench/rusage.cpp builds")
@@ -68,6 +71,11 @@ def main():
     if a.static:
         runs["realsize, static"] = ([os.path.abspath(a.static)], realsize, out, shaped)
         runs["real, static"] = ([os.path.abspath(a.static)], real, out, small)
+    if a.musl:
+        musl = os.path.abspath(a.musl)
+        runs["realsize, musl"] = ([musl], realsize, out, shaped)
+        runs["real30, musl"] = ([musl], real30, os.devnull, shaped)
+        runs["realload, musl"] = ([musl], one, os.devnull, realload)
     if a.old:
         runs["realload, old"] = ([os.path.abspath(a.old)], one, os.devnull, realload)
         runs["loading, old"] = ([os.path.abspath(a.old)], one, os.devnull, large)
@@ -153,6 +161,11 @@ def main():
 
     print("\nThe goals, on the cases shaped like real tables and lists:")
     goals("realsize", "real30", "realload", realpairs, realrecords)
+    if a.musl:
+        print("\nBuilt against musl: CPU against the default build, and at real size against cat:")
+        row("real30: CPU against the default build", "%.2f" % ratio("real30, musl", "real30"))
+        row("realload: CPU against the default build", "%.2f" % ratio("realload, musl", "realload"))
+        row("realsize: CPU against cat of the output", "%.2f" % ratio("realsize, musl", "cat realsize"))
     print("\nBounds on growth and memory:")
     print("loading crafted names: CPU against as many ordinary ones %.2f" % ratio("crafted", "ordinary"))
     for k in shapes[1:]:

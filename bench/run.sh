@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds the program for speed, as it is built by default and as a static
-# PIE, and the two earlier programs that it is measured against, writes the
-# cases once, and measures them.
+# Builds the program for speed, as it is built by default, as a static PIE
+# and, where musl-gcc is installed, against musl, and the two earlier
+# programs that it is measured against, writes the cases once, and measures
+# them.
 #
 #   bench/run.sh [ROUNDS] [--busy]
 #
@@ -16,6 +17,12 @@ for kind in default static; do
         -DPCIANNOTATE_STATIC=$([ $kind = static ] && echo ON || echo OFF) >/dev/null
     cmake --build build-bench/$kind -j2 >/dev/null
 done
+musl=()
+if command -v musl-gcc >/dev/null; then
+    cmake -S . -B build-bench/musl --toolchain cmake/musl.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build-bench/musl -j2 --target pciannotate >/dev/null
+    musl=(--musl build-bench/musl/pciannotate)
+fi
 [ -f bench/data/real/table.c ] || python3 bench/gen.py bench/data
 [ -d bench/data/crafted ] || build-bench/default/crafted bench/data
 # An earlier program, built once into build-bench/REV.
@@ -32,5 +39,5 @@ earlier() {
 earlier 65655dd
 earlier 2e8fa5a
 python3 bench/run.py bench/data "$rounds" --program build-bench/default/pciannotate \
-    --static build-bench/static/pciannotate --old build-bench/65655dd/build/pciannotate \
+    --static build-bench/static/pciannotate "${musl[@]}" --old build-bench/65655dd/build/pciannotate \
     --t1old build-bench/2e8fa5a/build/pciannotate --rusage build-bench/default/rusage "$@"

@@ -37,7 +37,7 @@ void maptable::index()
                 r.next = none;
                 break;
             }
-            if (s.tag == tag && name(s.first) == name(id)) {
+            if (s.tag == tag && scan::samename(name(s.first), name(id))) {
                 r.next = s.first;
                 s.first = id;
                 break;

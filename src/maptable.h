@@ -4,6 +4,7 @@
 
 #include "hash.h"
 #include "memory.h"
+#include "scan.h"
 #include "text.h"
 
 #include <cstddef>
@@ -46,7 +47,7 @@ public:
     // run's name is hashed once, as it is added, while it is in cache.
     void add(std::string_view name, std::string_view module)
     {
-        if (runs.size() <= 1 || this->name(static_cast<runno>(runs.size() - 1)) != name)
+        if (runs.size() <= 1 || !scan::samename(this->name(static_cast<runno>(runs.size() - 1)), name))
             newrun(name);
         // addsame's push written out: through addsame, GCC 12 leaves add out of readmap, a call a record.
         records.push_back(
@@ -72,7 +73,7 @@ public:
         const std::size_t mask = slotsize - 1;
         for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
             const slot& s = slots[i];
-            if (s.first == none || (s.tag == tag && name(s.first) == key))
+            if (s.first == none || (s.tag == tag && scan::samename(name(s.first), key)))
                 return s.first;
         }
     }

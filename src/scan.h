@@ -1,8 +1,8 @@
 // Finding the last of a byte in a line, where the filter's searches for an
 // entry line's last quote and last parenthesis mostly end within a few
 // bytes of its end: a word at a time there, so that such a search costs no
-// call; memrchr past that. A word is read only where all its bytes lie
-// within the text.
+// call; memrchr past that. Names compared a word at a time. A word is read
+// only where all its bytes lie within the text.
 #pragma once
 
 #include <bit>
@@ -29,6 +29,57 @@ inline std::uint64_t matches(std::uint64_t w, char c)
 {
     const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
     return ~(((x & low7) + low7) | x | low7);
+}
+
+// The bytes of a and b from i, w of them, a word at a time: zero where
+// they are the same.
+inline std::uint64_t diff(const char* a, const char* b, std::size_t i, std::size_t w)
+{
+    std::uint64_t d = 0;
+    for (std::size_t k = i; k < i + w; k += 8)
+        d |= word(a + k) ^ word(b + k);
+    return d;
+}
+
+// Whether a and b hold the same bytes: as their first and last 8, 16 or 32
+// bytes, which may overlap, and 32 bytes a step between those, so that a
+// name costs no call, which is a byte loop in some C libraries (musl's
+// memcmp), and a few branches.
+inline bool same(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != q[i])
+                return false;
+        return true;
+    }
+    if (n <= 16)
+        return (diff(p, q, 0, 8) | diff(p, q, n - 8, 8)) == 0;
+    if (n <= 32)
+        return (diff(p, q, 0, 16) | diff(p, q, n - 16, 16)) == 0;
+    if ((diff(p, q, 0, 32) | diff(p, q, n - 32, 32)) != 0)
+        return false;
+    for (std::size_t i = 32; i < n - 32; i += 32)
+        if (diff(p, q, i, 32) != 0)
+            return false;
+    return true;
+}
+
+// Names as the table compares them: where the C library's compare is quick
+// on a few bytes (glibc's), that; else same, since a call there costs more
+// than the compare (musl's memcmp is a byte loop).
+inline bool samename(std::string_view a, std::string_view b)
+{
+#if defined(__GLIBC__)
+    return a == b;
+#else
+    return same(a, b);
+#endif
 }
 
 // Where in its word the last byte of a mask lies, in the order of memory,

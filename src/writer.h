@@ -9,26 +9,23 @@
 #include <string_view>
 
 // Copies the n bytes at q to p, w <= n <= 2w, as their first w bytes and
-// their last w, which may overlap.
+// their last w, which may overlap; p's bytes are apart from q's.
 template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
 {
-    char a[w];
-    char b[w];
-    std::memcpy(a, q, w);
-    std::memcpy(b, q + n - w, w);
-    std::memcpy(p, a, w);
-    std::memcpy(p + n - w, b, w);
+    std::memcpy(p, q, w);
+    std::memcpy(p + n - w, q + n - w, w);
 }
 
-// Copies s to p, and gives the end of the copy. Pieces of up to 16 bytes,
-// as a module or the end of a line, are copied as words that may overlap,
+// Copies the n bytes at q to p, n <= 128, as words that may overlap,
 // without a call.
-inline char* copyto(char* p, std::string_view s)
+inline void copyshort(char* p, const char* q, std::size_t n)
 {
-    const char* q = s.data();
-    const std::size_t n = s.size();
-    if (n > 16) {
-        std::memcpy(p, q, n);
+    if (n > 64) {
+        copyends<64>(p, q, n);
+    } else if (n > 32) {
+        copyends<32>(p, q, n);
+    } else if (n > 16) {
+        copyends<16>(p, q, n);
     } else if (n >= 8) {
         copyends<8>(p, q, n);
     } else if (n >= 4) {
@@ -41,7 +38,25 @@ inline char* copyto(char* p, std::string_view s)
         p[n / 2] = b;
         p[n - 1] = c;
     }
-    return p + n;
+}
+
+// The longest piece copyto copies as words: a line's head too where the C
+// library's copy is slow on short pieces (musl's memcpy), only a module or a
+// line's end where it is quick (glibc's), whose call then costs less.
+#if defined(__GLIBC__)
+inline constexpr std::size_t shortcopy = 16;
+#else
+inline constexpr std::size_t shortcopy = 128;
+#endif
+
+// Copies s to p, and gives the end of the copy.
+inline char* copyto(char* p, std::string_view s)
+{
+    if (s.size() > shortcopy)
+        std::memcpy(p, s.data(), s.size());
+    else
+        copyshort(p, s.data(), s.size());
+    return p + s.size();
 }
 
 class writer {

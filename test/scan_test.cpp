@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -36,6 +38,46 @@ TEST(lastof, everyplace)
                         << "length " << n << ", at " << at << " and " << again << ", others "
                         << static_cast<int>(static_cast<unsigned char>(other[0]));
                 }
+}
+
+// n bytes of pattern copied to the end of an allocation of their own, at
+// an offset from its start: a read past either end is one past the block.
+std::unique_ptr<char[]> placed(const std::string& pattern, std::size_t off)
+{
+    std::unique_ptr<char[]> r(new char[off + pattern.size()]);
+    std::memcpy(r.get() + off, pattern.data(), pattern.size());
+    return r;
+}
+
+TEST(same, everyplace)
+{
+    // Texts of every length up to past the words at their ends and three
+    // steps of 32 bytes between, at every offset within a word, equal, or
+    // differing at one place by a low bit, the high bit or a zero byte, or
+    // one a byte shorter.
+    const char flips[] = {1, static_cast<char>(0x80), 'a'};
+    for (std::size_t n = 0; n <= 136; ++n)
+        for (std::size_t off = 0; off < 8; ++off) {
+            std::string text(n, '\0');
+            for (std::size_t i = 0; i < n; ++i)
+                text[i] = static_cast<char>('a' + i % 26);
+            const auto a = placed(text, off);
+            const std::string_view av(a.get() + off, n);
+            const auto b = placed(text, 7 - off);
+            ASSERT_TRUE(scan::same(av, {b.get() + 7 - off, n})) << "length " << n << ", offset " << off;
+            if (n > 0) {
+                const auto shorter = placed(text.substr(0, n - 1), off);
+                ASSERT_FALSE(scan::same(av, {shorter.get() + off, n - 1})) << "length " << n;
+            }
+            for (std::size_t at = 0; at < n; ++at)
+                for (const char flip : flips) {
+                    std::string other = text;
+                    other[at] = static_cast<char>(other[at] ^ flip);
+                    const auto c = placed(other, 7 - off);
+                    ASSERT_FALSE(scan::same(av, {c.get() + 7 - off, n}))
+                        << "length " << n << ", offset " << off << ", at " << at << ", flip " << int{flip};
+                }
+        }
 }
 
 }  // namespace

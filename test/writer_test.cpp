@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -56,6 +57,37 @@ std::vector<std::string> bytethenpiece()
         r.emplace_back(600 * 1024, c);
     }
     return r;
+}
+
+TEST(copyto, everylength)
+{
+    // Pieces of every length past the words' steps and past the longest
+    // copied without a call, from the end of an allocation of their own and
+    // to every offset within a word, between bytes that must stay as they
+    // were.
+    for (std::size_t n = 0; n <= 160; ++n)
+        for (std::size_t off = 0; off < 16; ++off) {
+            std::unique_ptr<char[]> from(new char[off + n]);
+            std::string want(n, '\0');
+            for (std::size_t i = 0; i < n; ++i)
+                from[off + i] = want[i] = static_cast<char>(1 + i * 7 % 251);
+            // as words, whatever the C library; and as the program copies
+            for (const bool words : {true, false}) {
+                if (words && n > 128)
+                    continue;
+                std::string to(n + 32, '\xee');
+                char* end = to.data() + off + n;
+                if (words)
+                    copyshort(to.data() + off, from.get() + off, n);
+                else
+                    end = copyto(to.data() + off, {from.get() + off, n});
+                ASSERT_EQ(end, to.data() + off + n) << "length " << n;
+                ASSERT_EQ(to.substr(off, n), want)
+                    << "length " << n << ", offset " << off << (words ? ", as words" : "");
+                ASSERT_EQ(to.substr(0, off) + to.substr(off + n), std::string(32, '\xee'))
+                    << "length " << n << ", offset " << off << (words ? ", as words" : "");
+            }
+        }
 }
 
 class output : public testing::TestWithParam<writecase> {};
