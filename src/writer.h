@@ -16,14 +16,29 @@ template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
     std::memcpy(p + n - w, q + n - w, w);
 }
 
-// Copies the n bytes at q to p, n <= 128, as words that may overlap,
-// without a call.
-inline void copyshort(char* p, const char* q, std::size_t n)
+// The longest piece copyto copies as words: a line's head too where the C
+// library's copy is slow on short pieces (musl's memcpy), only a module or a
+// line's end where it is quick (glibc's), whose call then costs less.
+#if defined(__GLIBC__)
+inline constexpr std::size_t shortcopy = 16;
+#else
+inline constexpr std::size_t shortcopy = 128;
+#endif
+
+// Copies s to p, and gives the end of the copy: pieces of up to most bytes
+// as words that may overlap, without a call. (The steps past most are left
+// out, so that its callers stay small enough to be inlined.)
+template <std::size_t most = shortcopy> inline char* copyto(char* p, std::string_view s)
 {
-    if (n > 64) {
-        copyends<64>(p, q, n);
-    } else if (n > 32) {
-        copyends<32>(p, q, n);
+    static_assert(most >= 16 && most <= 128);
+    const char* q = s.data();
+    const std::size_t n = s.size();
+    if (n > most) {
+        std::memcpy(p, q, n);
+    } else if (most > 64 && n > 64) {
+        copyends<most <= 64 ? 8 : 64>(p, q, n);
+    } else if (most > 32 && n > 32) {
+        copyends<most <= 32 ? 8 : 32>(p, q, n);
     } else if (n > 16) {
         copyends<16>(p, q, n);
     } else if (n >= 8) {
@@ -38,25 +53,7 @@ inline void copyshort(char* p, const char* q, std::size_t n)
         p[n / 2] = b;
         p[n - 1] = c;
     }
-}
-
-// The longest piece copyto copies as words: a line's head too where the C
-// library's copy is slow on short pieces (musl's memcpy), only a module or a
-// line's end where it is quick (glibc's), whose call then costs less.
-#if defined(__GLIBC__)
-inline constexpr std::size_t shortcopy = 16;
-#else
-inline constexpr std::size_t shortcopy = 128;
-#endif
-
-// Copies s to p, and gives the end of the copy.
-inline char* copyto(char* p, std::string_view s)
-{
-    if (s.size() > shortcopy)
-        std::memcpy(p, s.data(), s.size());
-    else
-        copyshort(p, s.data(), s.size());
-    return p + s.size();
+    return p + n;
 }
 
 class writer {

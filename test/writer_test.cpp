@@ -71,16 +71,12 @@ TEST(copyto, everylength)
             std::string want(n, '\0');
             for (std::size_t i = 0; i < n; ++i)
                 from[off + i] = want[i] = static_cast<char>(1 + i * 7 % 251);
-            // as words, whatever the C library; and as the program copies
+            // up to 128 bytes as words, whatever the C library; and as the
+            // program copies
             for (const bool words : {true, false}) {
-                if (words && n > 128)
-                    continue;
                 std::string to(n + 32, '\xee');
-                char* end = to.data() + off + n;
-                if (words)
-                    copyshort(to.data() + off, from.get() + off, n);
-                else
-                    end = copyto(to.data() + off, {from.get() + off, n});
+                char* end = words ? copyto<128>(to.data() + off, {from.get() + off, n})
+                                  : copyto(to.data() + off, {from.get() + off, n});
                 ASSERT_EQ(end, to.data() + off + n) << "length " << n;
                 ASSERT_EQ(to.substr(off, n), want)
                     << "length " << n << ", offset " << off << (words ? ", as words" : "");
