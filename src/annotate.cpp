@@ -79,9 +79,8 @@ void annotate(linereader& in, writer& out, const maptable& t)
                 continue;
             }
             if (seen) {
-                const std::size_t firstquote = cur.find('"');
-                if (firstquote != std::string_view::npos) {
-                    putentry(out, cur, firstquote, t);
+                if (const char* firstquote = firstof(cur, '"')) {
+                    putentry(out, cur, static_cast<std::size_t>(firstquote - cur.data()), t);
                     continue;
                 }
                 if (next == closingline && cur.size() >= 2 && cur[cur.size() - 2] == ',') {

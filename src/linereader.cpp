@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "fdio.h"
+#include "scan.h"
 
 #include <cstring>
 
@@ -13,7 +14,7 @@ linereader::linereader(int fd, arena& mem, std::size_t bufsize)
 bool linereader::advance()
 {
     for (;;) {
-        const auto* nl = static_cast<const char*>(std::memchr(buf + scan, '\n', end - scan));
+        const char* nl = firstof({buf + scan, end - scan}, '\n');
         if (nl != nullptr) {
             from = mid;
             mid = to;

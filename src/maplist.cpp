@@ -1,6 +1,6 @@
 #include "maplist.h"
 
-#include <cstring>
+#include "scan.h"
 
 namespace {
 
@@ -50,13 +50,13 @@ void readmap(maptable& t, std::size_t from, std::size_t to)
     const char* p = t.lists().data() + from;
     const char* end = t.lists().data() + to;
     while (p < end) {
-        const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* nl = firstof({p, static_cast<std::size_t>(end - p)}, '\n');
         const char* eol = nl != nullptr ? nl : end;
         // The last bar separates; bars before it belong to the name.
-        const auto* bar = static_cast<const char*>(::memrchr(p, '|', static_cast<std::size_t>(eol - p)));
-        if (bar != nullptr)
-            addmodules(t, trim({p, static_cast<std::size_t>(bar - p)}),
-                       trim({bar + 1, static_cast<std::size_t>(eol - bar - 1)}));
+        const std::string_view line(p, static_cast<std::size_t>(eol - p));
+        const std::size_t bar = lastof(line, '|');
+        if (bar != std::string_view::npos)
+            addmodules(t, trim({p, bar}), trim({p + bar + 1, line.size() - bar - 1}));
         p = eol == end ? end : eol + 1;
     }
 }

@@ -1,8 +1,7 @@
-// Finding the last of a byte in a line, where the filter's searches for an
-// entry line's last quote and last parenthesis mostly end within a few
-// bytes of its end: a word at a time there, so that such a search costs no
-// call; memrchr past that. Names compared a word at a time. A word is read
-// only where all its bytes lie within the text.
+// Searching a line for a byte and comparing names a word at a time, where a
+// C library's call costs more than the work (musl's are byte loops, and
+// glibc's a call for a search that ends in a few bytes). A word is read only
+// where all its bytes lie within the text.
 #pragma once
 
 #include <bit>
@@ -24,7 +23,8 @@ inline std::uint64_t word(const char* p)
     return w;
 }
 
-// The high bit of each byte of w that is c, and of no other.
+// The high bit of each byte of w that is c, and of no other: exact, since
+// no carry crosses a byte (each byte's low seven bits plus 0x7f fit it).
 inline std::uint64_t matches(std::uint64_t w, char c)
 {
     const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
@@ -70,38 +70,91 @@ inline bool same(std::string_view a, std::string_view b)
     return true;
 }
 
-// Names as the table compares them: where the C library's compare is quick
-// on a few bytes (glibc's), that; else same, since a call there costs more
-// than the compare (musl's memcmp is a byte loop).
+// Whether the C library's string calls are quick on a few bytes past their
+// call (glibc's); where they are not (musl's are byte loops), the hot loops
+// go by words instead.
+#if defined(__GLIBC__)
+inline constexpr bool quicklibrary = true;
+#else
+inline constexpr bool quicklibrary = false;
+#endif
+
+// Names as the table compares them: with the C library where that is quick,
+// else same.
 inline bool samename(std::string_view a, std::string_view b)
 {
-#if defined(__GLIBC__)
-    return a == b;
-#else
+    if constexpr (quicklibrary)
+        return a == b;
     return same(a, b);
-#endif
 }
 
-// Where in its word the last byte of a mask lies, in the order of memory,
-// whatever the byte order.
+// Where in its word the first or the last byte of a mask lies, in the order
+// of memory, whatever the byte order.
+inline std::size_t firstbyte(std::uint64_t m)
+{
+    return static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(m)
+                                                                               : std::countl_zero(m)) /
+           8;
+}
 inline std::size_t lastbyte(std::uint64_t m)
 {
     return 7 - static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countl_zero(m)
                                                                                    : std::countr_zero(m)) /
                    8;
 }
-
 }  // namespace scan
 
+// The first c in s, or nullptr: with memchr where that is quick, else two
+// words a step, the last word overlapping bytes already searched, which
+// hold no c.
+template <bool quick = scan::quicklibrary> inline const char* firstof(std::string_view s, char c)
+{
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if constexpr (quick)
+        return static_cast<const char*>(std::memchr(p, c, n));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const std::uint64_t a = scan::matches(scan::word(p + i), c);
+        const std::uint64_t b = scan::matches(scan::word(p + i + 8), c);
+        if ((a | b) != 0)
+            return p + (a != 0 ? i + scan::firstbyte(a) : i + 8 + scan::firstbyte(b));
+    }
+    if (n >= 8) {
+        if (i + 8 < n)
+            if (const std::uint64_t m = scan::matches(scan::word(p + i), c))
+                return p + i + scan::firstbyte(m);
+        const std::uint64_t m = scan::matches(scan::word(p + n - 8), c);
+        return m != 0 ? p + n - 8 + scan::firstbyte(m) : nullptr;
+    }
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return p + i;
+    return nullptr;
+}
+
 // The position of the last c in s, or npos: its last 16 bytes a word at a
-// time.
-inline std::size_t lastof(std::string_view s, char c)
+// time, where the filter's searches for an entry line's last quote and
+// parenthesis and the lists' for a line's bar mostly end, then memrchr where
+// that is quick, else words on, the first overlapping bytes already
+// searched.
+template <bool quick = scan::quicklibrary> inline std::size_t lastof(std::string_view s, char c)
 {
     const char* p = s.data();
     std::size_t end = s.size();
-    for (; end >= 8 && s.size() - end < 16; end -= 8)
+    for (; end >= 8 && (!quick || s.size() - end < 16); end -= 8)
         if (const std::uint64_t m = scan::matches(scan::word(p + end - 8), c))
             return end - 8 + scan::lastbyte(m);
-    const void* q = ::memrchr(p, c, end);
-    return q == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(q) - p);
+    if constexpr (quick) {
+        const void* q = ::memrchr(p, c, end);
+        return q == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(q) - p);
+    }
+    if (s.size() >= 8) {
+        const std::uint64_t m = scan::matches(scan::word(p), c);
+        return m != 0 ? scan::lastbyte(m) : std::string_view::npos;
+    }
+    while (end > 0)
+        if (p[--end] == c)
+            return end;
+    return std::string_view::npos;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "memory.h"
+#include "scan.h"
 
 #include <cstddef>
 #include <cstring>
@@ -17,13 +18,9 @@ template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
 }
 
 // The longest piece copyto copies as words: a line's head too where the C
-// library's copy is slow on short pieces (musl's memcpy), only a module or a
-// line's end where it is quick (glibc's), whose call then costs less.
-#if defined(__GLIBC__)
-inline constexpr std::size_t shortcopy = 16;
-#else
-inline constexpr std::size_t shortcopy = 128;
-#endif
+// library's copy is slow on short pieces, only a module or a line's end
+// where it is quick, whose call then costs less.
+inline constexpr std::size_t shortcopy = scan::quicklibrary ? 16 : 128;
 
 // Copies s to p, and gives the end of the copy: pieces of up to most bytes
 // as words that may overlap, without a call. (The steps past most are left

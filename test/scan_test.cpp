@@ -8,38 +8,6 @@
 
 namespace {
 
-// The last c of s as a plain loop finds it.
-std::size_t plainlast(const std::string& s, char c)
-{
-    for (std::size_t i = s.size(); i-- > 0;)
-        if (s[i] == c)
-            return i;
-    return std::string_view::npos;
-}
-
-TEST(lastof, everyplace)
-{
-    // Texts of every length up to past the words looked at, with the byte
-    // sought at every place, once or twice or not at all, among bytes that
-    // differ from it in a bit (the high one too), zero bytes, and the bytes
-    // a borrow between bytes would take for it.
-    const char c = '"';
-    const std::string others[] = {std::string(1, '\0'), "\xa2", "#", "!", "\x01", "b", "\xff"};
-    for (std::size_t n = 0; n <= 40; ++n)
-        for (const std::string& other : others)
-            for (std::size_t at = 0; at <= n; ++at)
-                for (std::size_t again = 0; again <= n; ++again) {
-                    std::string s(n, other[0]);
-                    if (at < n)
-                        s[at] = c;
-                    if (again < n)
-                        s[again] = c;
-                    ASSERT_EQ(lastof(s, c), plainlast(s, c))
-                        << "length " << n << ", at " << at << " and " << again << ", others "
-                        << static_cast<int>(static_cast<unsigned char>(other[0]));
-                }
-}
-
 // n bytes of pattern copied to the end of an allocation of their own, at
 // an offset from its start: a read past either end is one past the block.
 std::unique_ptr<char[]> placed(const std::string& pattern, std::size_t off)
@@ -48,6 +16,60 @@ std::unique_ptr<char[]> placed(const std::string& pattern, std::size_t off)
     std::memcpy(r.get() + off, pattern.data(), pattern.size());
     return r;
 }
+
+// The first and the last c of s as plain loops find them.
+std::size_t plainfirst(std::string_view s, char c)
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == c)
+            return i;
+    return std::string_view::npos;
+}
+std::size_t plainlast(std::string_view s, char c)
+{
+    for (std::size_t i = s.size(); i-- > 0;)
+        if (s[i] == c)
+            return i;
+    return std::string_view::npos;
+}
+
+// firstof as a position, as lastof gives it.
+template <bool quick> std::size_t firstat(std::string_view s, char c)
+{
+    const char* q = firstof<quick>(s, c);
+    return q == nullptr ? std::string_view::npos : static_cast<std::size_t>(q - s.data());
+}
+
+template <bool quick> void searcheverywhere()
+{
+    // Texts of every length up to past the words looked at, at the end of
+    // their block, with the byte sought at every place, once or twice or
+    // not at all, among bytes that differ from it in a bit (the high one
+    // too), zero bytes, and the bytes a borrow between bytes would take for
+    // it.
+    const char c = '"';
+    const char others[] = {'\0', '\xa2', '#', '!', '\x01', 'b', '\xff'};
+    for (std::size_t n = 0; n <= 56; ++n)
+        for (const char other : others)
+            for (std::size_t at = 0; at <= n; ++at)
+                for (std::size_t again = at; again <= n; ++again) {
+                    std::string text(n, other);
+                    if (at < n)
+                        text[at] = c;
+                    if (again < n)
+                        text[again] = c;
+                    const auto block = placed(text, 0);
+                    const std::string_view s(block.get(), n);
+                    ASSERT_EQ(firstat<quick>(s, c), plainfirst(s, c))
+                        << "length " << n << ", at " << at << " and " << again << ", others " << int{other};
+                    ASSERT_EQ(lastof<quick>(s, c), plainlast(s, c))
+                        << "length " << n << ", at " << at << " and " << again << ", others " << int{other};
+                }
+}
+
+// By words, as where the C library's search is slow, and with its call.
+TEST(search, bywords) { searcheverywhere<false>(); }
+TEST(search, withcall) { searcheverywhere<true>(); }
 
 TEST(same, everyplace)
 {
