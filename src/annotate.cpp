@@ -67,34 +67,30 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
 
 void annotate(linereader& in, writer& out, const maptable& t)
 {
-    if (in.advance()) {
-        bool seen = false;
-        // A line is handled once the one after it is read.
-        while (in.advance()) {
-            const std::string_view cur = in.cur();
-            const std::string_view next = in.next();
-            if (cur == openingline) {
-                seen = true;
-                out.put(cur);
-                continue;
-            }
-            if (seen) {
-                if (const char* firstquote = firstof(cur, '"')) {
-                    putentry(out, cur, static_cast<std::size_t>(firstquote - cur.data()), t);
-                    continue;
-                }
-                if (next == closingline && cur.size() >= 2 && cur[cur.size() - 2] == ',') {
-                    // A line without a quote right before the closing line
-                    // loses its trailing comma; entry lines keep theirs.
-                    // (cur ends in a newline: a line follows it)
-                    out.put({cur.data(), cur.size() - 2});
-                    out.put("\n");
-                    continue;
-                }
-            }
-            out.put(cur);
+    if (!in.advance())
+        return;
+    // A line is handled once the one after it is read. Up to the opening
+    // line, lines go out as they came; the opening line holds no quote and
+    // no trailing comma, so the entries' loop takes it from there.
+    bool more = in.advance();
+    for (; more && in.cur() != openingline; more = in.advance())
+        out.put(in.cur());
+    for (; more; more = in.advance()) {
+        const std::string_view cur = in.cur();
+        if (const char* firstquote = firstof(cur, '"')) {
+            putentry(out, cur, static_cast<std::size_t>(firstquote - cur.data()), t);
+            continue;
         }
-        // The last line goes out unchanged, whatever it holds.
-        out.put(in.next());
+        if (in.next() == closingline && cur.size() >= 2 && cur[cur.size() - 2] == ',') {
+            // A line without a quote right before the closing line loses its
+            // trailing comma; entry lines keep theirs. (cur ends in a
+            // newline: a line follows it)
+            out.put({cur.data(), cur.size() - 2});
+            out.put("\n");
+            continue;
+        }
+        out.put(cur);
     }
+    // The last line goes out unchanged, whatever it holds.
+    out.put(in.next());
 }

@@ -2,6 +2,8 @@
 
 #include "scan.h"
 
+#include <array>
+
 namespace {
 
 // Adds one record for each module of a trimmed module list. Single blanks
@@ -20,10 +22,17 @@ void addmodules(maptable& t, std::string_view name, std::string_view list)
     };
     // The text from a up to b.
     const auto part = [&](std::size_t a, std::size_t b) { return std::string_view(list.data() + a, b - a); };
+    // (the bytes that end a module, by a table: fewer instructions than
+    // comparisons)
+    static constexpr std::array<bool, 256> ends = [] {
+        std::array<bool, 256> is{};
+        is[' '] = is['"'] = true;
+        return is;
+    }();
     std::size_t n = 0;
     while (n < list.size()) {
         std::size_t p = n;
-        while (p < list.size() && list[p] != ' ' && list[p] != '"')
+        while (p < list.size() && !ends[static_cast<unsigned char>(list[p])])
             ++p;
         if (p == list.size())
             break;
