@@ -1,20 +1,14 @@
 #include "memory.h"
 
 #include "failure.h"
+#include "sanitizer.h"
 
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARENAPOISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARENAPOISON 1
-#endif
-#endif
-#if ARENAPOISON
+#if ADDRESSSANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -35,7 +29,7 @@ constexpr std::size_t head = (sizeof(void*) + sizeof(std::size_t) + alignof(std:
 // Under AddressSanitizer the arena's room not taken, the gaps between its
 // blocks and the blocks discarded are poisoned, so that a read past a block
 // is caught as it is past memory from malloc.
-#if ARENAPOISON
+#if ADDRESSSANITIZER
 constexpr std::size_t redzone = 64;
 void poison(void* p, std::size_t n)
 {

@@ -4,6 +4,8 @@
 // AddressSanitizer, and the one way a test is skipped.
 #pragma once
 
+#include "sanitizer.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -17,15 +19,6 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
-
-// Whether the tests are built under AddressSanitizer, with g++ or clang++.
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESSSANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESSSANITIZER 1
-#endif
-#endif
 
 // Whether a skip is a failure: PCIANNOTATE_STRICT=1, which CI sets. There
 // everything the tests need is at hand, so a skip could only hide a test
