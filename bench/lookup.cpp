@@ -120,9 +120,9 @@ void annotatetable(benchmark::State& state)
         ::lseek(in, 0, SEEK_SET);
         arena mem;
         linereader r(in, mem);
-        writer w(out, mem);
+        writer w(::dup(out), mem);
         annotate(r, w, table());
-        w.flush();
+        w.close();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
     ::close(in);

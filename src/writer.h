@@ -58,20 +58,19 @@ template <std::size_t most = shortcopy> inline char* copyto(char* p, std::string
 
 class writer {
 public:
-    // Its buffers come from mem, and bufsize is where the buffer starts
-    // (tests give small ones); it grows with the output.
-    writer(int fd, arena& mem, std::size_t bufsize = 65536);
+    // Its buffer comes from mem.
+    writer(int fd, arena& mem);
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
 
     // Output that cannot be written ends the run.
     void put(std::string_view s)
     {
-        if (s.size() > size - len) {
+        if (s.size() > buf.capacity() - len) {
             overflow(s);
             return;
         }
-        std::memcpy(buf + len, s.data(), s.size());
+        std::memcpy(buf.data() + len, s.data(), s.size());
         len += s.size();
     }
 
@@ -81,28 +80,25 @@ public:
     // put in pieces so takes one check for room.
     char* room(std::size_t n)
     {
-        if (n <= size - len)
-            return buf + len;
+        if (n <= buf.capacity() - len)
+            return buf.data() + len;
         return makeroom(n);
     }
     void wrote(std::size_t n) { len += n; }
 
-    // Writes all output put so far.
-    void flush();
     // Writes all output and closes the descriptor, which is where some file
     // systems report a failed write. A descriptor that is not open is no
     // failure when nothing was written to it.
     void close();
 
 private:
+    void flush();
     void overflow(std::string_view s);
     char* makeroom(std::size_t n);
     void grow();
 
-    arena& mem;
     int fd;
-    std::size_t size;
-    char* buf;
+    bigarray<char> buf;     // its room is the buffer, of which output fills the first len bytes
     std::size_t len = 0;
     std::size_t total = 0;  // bytes written
 };
