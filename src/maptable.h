@@ -12,13 +12,13 @@
 #include <string_view>
 
 class maptable {
-public:
     // A run is the records of one name in a row, those of one pair line or
     // of pair lines one after another. Runs are numbered from 1 in load
     // order; none is 0, so that the index's zero-filled slots are free ones.
     using runno = std::uint32_t;
     static constexpr runno none = 0;
 
+public:
     // The table lives in mem, and hashes with the secret made from seed.
     maptable(arena& mem, std::uint64_t seed);
     maptable(const maptable&) = delete;
@@ -64,9 +64,23 @@ public:
     // looked up.
     void index();
 
-    // The runs of one name form a chain in load order. find gives the first
-    // run of key's chain, nextof the one after run i; each gives none at the
-    // end.
+    // Calls f with each module of each record whose name is key, in load
+    // order.
+    template <class F> void each(std::string_view key, F f) const
+    {
+        for (runno i = find(key); i != none; i = runs[i].next) {
+            const record* r = records.data() + runs[i].first;
+            for (const record* end = records.data() + runs[i + 1].first; r < end; ++r)
+                f(std::string_view(all.data() + r->module, r->len));
+        }
+    }
+
+private:
+    // Names that tests put in one slot need the index's size.
+    friend struct indexsize;
+
+    // The runs of one name form a chain in load order, from the one find
+    // gives, or none.
     runno find(std::string_view key) const
     {
         const auto tag = static_cast<std::uint32_t>(hash(key) >> 32);
@@ -77,31 +91,21 @@ public:
                 return s.first;
         }
     }
-    runno nextof(runno i) const { return runs[i].next; }
-
-    // A run's name, and its modules in load order.
     std::string_view name(runno i) const { return {all.data() + runs[i].name, runs[i].namelen}; }
-    template <class F> void eachmodule(runno i, F f) const
-    {
-        const record* r = records.data() + runs[i].first;
-        for (const record* end = records.data() + runs[i + 1].first; r < end; ++r)
-            f(std::string_view(all.data() + r->module, r->len));
-    }
 
     // The slots of an index for this many runs: a power of two from 16,
     // and at most three quarters of them used.
     static std::size_t slotsfor(std::size_t runs);
-
-private:
     void newrun(std::string_view name);
 
-    // Offsets into the lists' text, 32 bits, so that a record costs what a
+    // Names and modules are 32-bit offsets into the lists' text, and a
+    // run's first the number of its first record: a record costs what a
     // short module does.
     struct run {
         std::uint32_t name;
         std::uint32_t namelen;
         runno next;           // of the same name, or none; until the index is built, the tag of the name
-        std::uint32_t first;  // record; the next run's first ends its records
+        std::uint32_t first;  // the next run's first ends its records
     };
     struct record {
         std::uint32_t module;

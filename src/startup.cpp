@@ -70,6 +70,17 @@ bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::
     }
 }
 
+void addlists(maptable& table, std::span<const std::size_t> ends)
+{
+    table.guessroom(table.lists().size());
+    std::size_t from = 0;
+    for (const std::size_t to : ends) {
+        readmap(table, from, to);
+        from = to;
+    }
+    table.index();
+}
+
 // Each list is read whole, once, so what happens to the files afterwards
 // cannot change the run. They are read one after the other into the
 // table's text, with room for them all taken at once.
@@ -89,7 +100,7 @@ void loadlists(maptable& table)
         sizes[i] = S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : unknownsize;
     }
     text& all = table.lists();
-    std::size_t from[count + 1] = {};
+    std::size_t ends[count] = {};
     for (std::size_t i = 0; i < count; ++i) {
         // (no more than the limit and a byte, so that the sum cannot wrap)
         std::uintmax_t later = 0;
@@ -101,10 +112,7 @@ void loadlists(maptable& table)
         // Closed at once: a list opened on a closed standard descriptor must
         // not pass for standard input or output.
         ::close(fds[i]);
-        from[i + 1] = all.size();
+        ends[i] = all.size();
     }
-    table.guessroom(all.size());
-    for (std::size_t i = 0; i < count; ++i)
-        readmap(table, from[i], from[i + 1]);
-    table.index();
+    addlists(table, ends);
 }
