@@ -16,13 +16,8 @@ public:
     // The secret made from seed: the same for every hasher made from it.
     explicit hasher(std::uint64_t seed)
     {
-        // A key word that makes a multiplier zero drops the state before
-        // it, whatever the starting state. Each multiplier is a key word
-        // mixed with a secret, so only the word equal to the secret does
-        // that, and only a list that knows the secret can hold it. A secret
-        // is odd only so that it is never zero: a zero secret would leave
-        // the words as they are, and a word of zero bytes, which any list
-        // can hold, would do it.
+        // Odd, so never zero: a key word equal to its secret zeroes a
+        // multiplier, and only a list that knows the secret holds that word.
         for (std::uint64_t& s : secret)
             s = splitmix(seed) | 1;
     }

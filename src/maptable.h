@@ -28,13 +28,8 @@ public:
     // are added. Offsets into it are 32 bits: it holds 4 GiB at most.
     text& lists() { return all; }
 
-    // Makes room at once for about as many records and runs as this many
-    // bytes of lists give, so that the arrays are not copied again and
-    // again as they grow. It is a guess, and costs address space, and no
-    // more memory than the huge page where the room used ends: room not
-    // used is never touched. Where the system lends no address space for
-    // it, the arrays grow as they fill. A record is rarely shorter than 24
-    // bytes of list, nor a run than 40.
+    // Room at once for the records and runs this many bytes of lists are
+    // likely to give, so that the arrays are not copied as they grow.
     void guessroom(std::size_t listbytes)
     {
         records.guess(records.size() + listbytes / 24);

@@ -21,6 +21,7 @@ struct arena::mapping {
 
 namespace {
 
+// The huge page of x86-64, and of arm64 with 4 KiB pages.
 constexpr std::size_t hugepage = std::size_t{2} << 20;
 
 constexpr std::size_t head = (sizeof(void*) + sizeof(std::size_t) + alignof(std::max_align_t) - 1) /
@@ -55,11 +56,10 @@ bool aligned(const void* p)
     return reinterpret_cast<std::uintptr_t>(p) % hugepage == 0;
 }
 
-// A mapping of size bytes, a multiple of a huge page, that starts on a huge
-// page's boundary where the system lends the room to align it. Linux aligns
-// such mappings itself since 6.7; before, the mapping is made again a huge
-// page larger, and trimmed. Under a cap that refuses that, a mapping as the
-// system places it serves. MAP_FAILED where the system lends no room at all.
+// A mapping of size bytes, a multiple of 2 MiB, that starts on a 2 MiB
+// boundary where the system lends the room: else made again 2 MiB larger and
+// trimmed, or, under a cap that refuses that, as the system places it.
+// MAP_FAILED where the system lends no room at all.
 char* mapaligned(std::size_t size)
 {
     void* p = map(size);

@@ -44,7 +44,7 @@ void writer::close()
 // The buffer starts small, so that a table of real size touches little
 // fresh memory, and doubles whenever the output written reaches sixteen
 // times its size, so that a large output takes few system calls. It is
-// empty when this is called.
+// empty here: nothing is copied.
 void writer::grow()
 {
     if (buf.capacity() < largest && total >= 16 * buf.capacity())

@@ -16,9 +16,9 @@ template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
     std::memcpy(p + n - w, q + n - w, w);
 }
 
-// The longest piece copyto copies as words: a line's head too where the C
-// library's copy is slow on short pieces (musl's memcpy), only a module or a
-// line's end where it is quick (glibc's), whose call then costs less.
+// The longest piece copyto copies without a call: a line's head too where the
+// C library's copy is slow on short pieces (musl's memcpy), only a module or
+// a line's end where it is quick (glibc's), whose call then costs less.
 #if defined(__GLIBC__)
 inline constexpr std::size_t shortcopy = 16;
 #else
@@ -26,8 +26,9 @@ inline constexpr std::size_t shortcopy = 128;
 #endif
 
 // Copies s to p, and gives the end of the copy: pieces of up to most bytes
-// as words that may overlap, without a call. (The steps past most are left
-// out, so that its callers stay small enough to be inlined.)
+// without a call, as words that may overlap, or under 4 bytes as bytes. (The
+// steps past most are left out, so that its callers stay small enough to be
+// inlined.)
 template <std::size_t most = shortcopy> inline char* copyto(char* p, std::string_view s)
 {
     static_assert(most >= 16 && most <= 128);

@@ -1,7 +1,8 @@
-// What the tests share: the opening line of a table, names and printing for
-// rows of tables of cases, temporary files and folders, the check that a
-// failure ends the run with its message, whether the build is under
-// AddressSanitizer, and the one way a test is skipped.
+// What the tests share: the one way a test is skipped, the libraries
+// preloaded into programs started here, a string repeated, sizes in words
+// and the file-size and memory limits a test checks, the opening line of a
+// table, names and printing for rows of tables of cases, temporary files and
+// folders, and the check that a failure ends the run with its message.
 #pragma once
 
 #include "sanitizer.h"
