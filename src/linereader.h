@@ -9,7 +9,7 @@
 
 class linereader {
 public:
-    // Its buffer comes from mem.
+    // Reads fd, which stays open, into a buffer in mem.
     linereader(int fd, arena& mem);
     linereader(const linereader&) = delete;
     linereader& operator=(const linereader&) = delete;

@@ -59,7 +59,7 @@ template <std::size_t most = shortcopy> inline char* copyto(char* p, std::string
 
 class writer {
 public:
-    // Its buffer comes from mem.
+    // Writes to fd, which close closes, from a buffer in mem.
     writer(int fd, arena& mem);
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
