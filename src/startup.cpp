@@ -62,7 +62,8 @@ bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::
             roomtoread(out, sized, coming, limit);
         // A byte past the limit at most, and never none: a read into no
         // room would pass for the end of the list.
-        const std::uintmax_t room = std::min<std::uintmax_t>(out.capacity() - out.size(), limit + 1 - out.size() - later);
+        const std::uintmax_t room =
+            std::min<std::uintmax_t>(out.capacity() - out.size(), limit + 1 - out.size() - later);
         const long got = readfd(fd, out.data() + out.size(), static_cast<std::size_t>(room));
         if (got < 0) {
             out.resize(start);

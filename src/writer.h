@@ -99,7 +99,7 @@ private:
     void grow();
 
     int fd;
-    bigarray<char> buf;     // its room is the buffer, of which output fills the first len bytes
+    bigarray<char> buf;  // its room is the buffer, of which output fills the first len bytes
     std::size_t len = 0;
     std::size_t total = 0;  // bytes written
 };

@@ -223,7 +223,8 @@ TEST_P(datagram, writesizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(all, datagram,
-                         testing::Values(datagramcase{"every buffer refused", 16384, 300000, "Cant write output: Message too long"},
+                         testing::Values(datagramcase{"every buffer refused", 16384, 300000,
+                                                      "Cant write output: Message too long"},
                                          // the buffer grows only once the output is sixteen times its size
                                          datagramcase{"output too short to grow the buffer", 100000, 900000, ""},
                                          // writes of 65,536 bytes taken, of 131,072 refused: the grown buffer
