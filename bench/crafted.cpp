@@ -11,7 +11,8 @@
 // names must be slow there, or they prove nothing. The program under test
 // draws a secret of its own for each run.
 #include "hash.h"
-#include "maplist.h"
+#include "maptable.h"
+#include "startup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,9 +62,9 @@ double loadms(std::uint64_t seed, const std::vector<std::string>& names, std::si
     maptable t(mem, seed);
     t.lists().resize(list.size());
     std::copy(list.begin(), list.end(), t.lists().data());
+    const std::size_t ends[] = {list.size()};
     const auto start = std::chrono::steady_clock::now();
-    readmap(t, 0, list.size());
-    t.index();
+    addlists(t, ends);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -7,8 +7,8 @@
 #include "annotate.h"
 #include "hash.h"
 #include "linereader.h"
-#include "maplist.h"
 #include "maptable.h"
+#include "startup.h"
 #include "writer.h"
 
 #include <benchmark/benchmark.h>
@@ -48,8 +48,8 @@ const maptable& table()
             list += description(n) + " | mod" + std::to_string(n) + (n % 7 == 0 ? " extra\n" : "\n");
         m->lists().resize(list.size());
         std::copy(list.begin(), list.end(), m->lists().data());
-        readmap(*m, 0, list.size());
-        m->index();
+        const std::size_t ends[] = {list.size()};
+        addlists(*m, ends);
         return m;
     }();
     return *t;
@@ -83,8 +83,7 @@ void lookup(benchmark::State& state)
     for (auto _ : state) {
         const std::string_view key = k.keys[i++ & 65535];
         std::size_t bytes = 0;
-        for (maptable::runno r = t.find(key); r != maptable::none; r = t.nextof(r))
-            t.eachmodule(r, [&](std::string_view m) { bytes += m.size(); });
+        t.each(key, [&](std::string_view m) { bytes += m.size(); });
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(state.iterations());
@@ -120,9 +119,9 @@ void annotatetable(benchmark::State& state)
         ::lseek(in, 0, SEEK_SET);
         arena mem;
         linereader r(in, mem);
-        writer w(out, mem);
+        writer w(::dup(out), mem);
         annotate(r, w, table());
-        w.flush();
+        w.close();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
     ::close(in);

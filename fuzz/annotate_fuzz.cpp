@@ -1,8 +1,9 @@
 // Arbitrary bytes split into three lists and a table, run through the filter
-// with buffers of a random size. The output must be what a plain, line by
+// in reads of a random size. The output must be what a plain, line by
 // line reading of the rules gives, with lookups by walking every record
 // that a plain reading of the lists gives.
 #include "annotate.h"
+#include "chunked.h"
 #include "linereader.h"
 #include "reference.h"
 #include "table.h"
@@ -77,23 +78,20 @@ std::string expected(const std::string& in, const std::vector<std::pair<std::str
     return out;
 }
 
-std::string run(const std::string& in, const maptable& t, std::size_t bufsize)
+std::string run(const std::string& in, const maptable& t, std::size_t readsize)
 {
-    const int fin = ::memfd_create("in", 0);
     const int fout = ::memfd_create("out", 0);
-    check(fin >= 0 && fout >= 0);
-    check(::write(fin, in.data(), in.size()) == static_cast<ssize_t>(in.size()));
-    ::lseek(fin, 0, SEEK_SET);
+    check(fout >= 0);
     {
+        const chunked fin(in, readsize);
         arena mem;
-        linereader r(fin, mem, bufsize);
-        writer w(fout, mem, bufsize);
+        linereader r(fin.fd(), mem);
+        writer w(::dup(fout), mem);
         annotate(r, w, t);
-        w.flush();
+        w.close();
     }
     std::string out(static_cast<std::size_t>(::lseek(fout, 0, SEEK_END)), '\0');
     check(::pread(fout, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()));
-    ::close(fin);
     ::close(fout);
     return out;
 }
@@ -103,7 +101,7 @@ std::string run(const std::string& in, const maptable& t, std::size_t bufsize)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider fdp(data, size);
-    const std::size_t bufsize = fdp.ConsumeIntegralInRange<std::size_t>(1, 200);
+    const std::size_t readsize = fdp.ConsumeIntegralInRange<std::size_t>(1, 200);
     std::string lists[3];
     for (std::string& list : lists)
         list = fdp.ConsumeRandomLengthString(400);
@@ -115,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             all.push_back(r);
     const std::string in = fdp.ConsumeRemainingBytesAsString();
 
-    const std::string out = run(in, tb.t, bufsize);
+    const std::string out = run(in, tb.t, readsize);
     if (in.find(openingline) == std::string::npos)
         check(out == in);
     check(out == expected(in, all));

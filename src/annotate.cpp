@@ -52,14 +52,7 @@ void putentry(writer& out, std::string_view cur, std::size_t firstquote, const m
         return;
     }
     const std::string_view key(cur.data() + firstquote + 1, lastquote - firstquote - 1);
-    bool first = true;
-    for (maptable::runno i = t.find(key); i != maptable::none; i = t.nextof(i)) {
-        t.eachmodule(i, [&](std::string_view module) {
-            putannotated(out, cur, lastparen, module);
-            first = false;
-        });
-    }
-    if (first)
+    if (!t.each(key, [&](std::string_view module) { putannotated(out, cur, lastparen, module); }))
         putannotated(out, cur, lastparen, "UNKNOWN");
 }
 

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <string_view>
 
+// The size of the line reader's and the writer's buffers at first: a pipe's
+// buffer, which a read or a write then fills at a time.
+inline constexpr std::size_t iosize = 65536;
+
 // Reads up to n bytes, again when a signal interrupts the call; the count,
 // 0 at the end of the input, -1 on an error (errno set).
 long readfd(int fd, char* buf, std::size_t n);

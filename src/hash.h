@@ -2,6 +2,8 @@
 // be made to put its names into a few slots.
 #pragma once
 
+#include "scan.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -14,13 +16,8 @@ public:
     // The secret made from seed: the same for every hasher made from it.
     explicit hasher(std::uint64_t seed)
     {
-        // A key word that makes a multiplier zero drops the state before
-        // it, whatever the starting state. Each multiplier is a key word
-        // mixed with a secret, so only the word equal to the secret does
-        // that, and only a list that knows the secret can hold it. A secret
-        // is odd only so that it is never zero: a zero secret would leave
-        // the words as they are, and a word of zero bytes, which any list
-        // can hold, would do it.
+        // Odd, so never zero: a key word equal to its secret zeroes a
+        // multiplier, and only a list that knows the secret holds that word.
         for (std::uint64_t& s : secret)
             s = splitmix(seed) | 1;
     }
@@ -38,9 +35,9 @@ public:
         if (n > 16) {
             const char* end = p + n;
             for (; end - p > 16; p += 16)
-                h = mix(load8(p) ^ secret[1], load8(p + 8) ^ h);
-            a = load8(end - 16);
-            b = load8(end - 8);
+                h = mix(scan::word(p) ^ secret[1], scan::word(p + 8) ^ h);
+            a = scan::word(end - 16);
+            b = scan::word(end - 8);
         } else if (n >= 4) {
             // Four words that cover every byte: half is 0 below 8 bytes, 4
             // below 16, and 8 at 16.
@@ -81,13 +78,6 @@ private:
         const std::uint64_t mid = (ll >> 32) + (lh & low) + (hl & low);
         return ((mid << 32) | (ll & low)) ^ (hh + (lh >> 32) + (hl >> 32) + (mid >> 32));
 #endif
-    }
-
-    static std::uint64_t load8(const char* p)
-    {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, 8);
-        return w;
     }
 
     static std::uint64_t load4(const char* p)

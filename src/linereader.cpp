@@ -6,28 +6,28 @@
 
 #include <cstring>
 
-linereader::linereader(int fd, arena& mem, std::size_t bufsize)
-    : mem(mem), fd(fd), size(bufsize > 0 ? bufsize : 1), buf(static_cast<char*>(mem.take(size)))
+linereader::linereader(int fd, arena& mem) : fd(fd), buf(mem)
 {
+    buf.reserve(iosize);
 }
 
 bool linereader::advance()
 {
     for (;;) {
-        const char* nl = firstof({buf + scan, end - scan}, '\n');
+        const char* nl = firstof({buf.data() + scan, buf.size() - scan}, '\n');
         if (nl != nullptr) {
             from = mid;
             mid = to;
-            to = scan = static_cast<std::size_t>(nl + 1 - buf);
+            to = scan = static_cast<std::size_t>(nl + 1 - buf.data());
             return true;
         }
-        scan = end;  // a long line is searched once, not once per read
+        scan = buf.size();  // a long line is searched once, not once per read
         if (eof) {
             from = mid;
-            if (to == end)
+            if (to == buf.size())
                 return false;
             mid = to;
-            to = end;
+            to = buf.size();
             return true;
         }
         fill();
@@ -35,27 +35,22 @@ bool linereader::advance()
 }
 
 // Reads more, first moving next and what follows it to the front: cur is no
-// longer needed once the line after next is being looked for.
+// longer needed once the line after next is being looked for. The buffer
+// doubles when next and the line after it fill it.
 void linereader::fill()
 {
     if (mid > 0) {
-        std::memmove(buf, buf + mid, end - mid);
+        std::memmove(buf.data(), buf.data() + mid, buf.size() - mid);
+        buf.resize(buf.size() - mid);
         to -= mid;
         scan -= mid;
-        end -= mid;
         from = mid = 0;
     }
-    if (end == size) {  // next and the line after it fill the buffer
-        // (no wrap: size is at most what take gives, PTRDIFF_MAX)
-        auto* more = static_cast<char*>(mem.take(2 * size));
-        std::memcpy(more, buf, end);
-        arena::discard(buf, size);
-        buf = more;
-        size *= 2;
-    }
-    const long got = readfd(fd, buf + end, size - end);
+    if (buf.size() == buf.capacity())
+        buf.reserve(2 * buf.capacity());
+    const long got = readfd(fd, buf.data() + buf.size(), buf.capacity() - buf.size());
     if (got < 0)
         syserror(message::cantread);
     eof = got == 0;
-    end += static_cast<std::size_t>(got);
+    buf.resize(buf.size() + static_cast<std::size_t>(got));
 }

@@ -1,5 +1,5 @@
-// Lines of any length from a descriptor, held two at a time: the current
-// line and the one after it.
+// Lines of any length from a descriptor, two at a time: the current line
+// and the one after it, the next.
 #pragma once
 
 #include "memory.h"
@@ -9,11 +9,8 @@
 
 class linereader {
 public:
-    // Its buffer comes from mem, and bufsize is where it starts (tests give
-    // small ones). It holds the next line and the one after it, and grows
-    // when those two do not fit it together: two lines of 40 KiB grow a
-    // buffer of 64 KiB.
-    linereader(int fd, arena& mem, std::size_t bufsize = 65536);
+    // Reads fd, which stays open, into a buffer in mem.
+    linereader(int fd, arena& mem);
     linereader(const linereader&) = delete;
     linereader& operator=(const linereader&) = delete;
 
@@ -23,20 +20,17 @@ public:
     bool advance();
 
     // Each line with its newline; the last line of the input may lack it.
-    std::string_view cur() const { return {buf + from, mid - from}; }
-    std::string_view next() const { return {buf + mid, to - mid}; }
+    std::string_view cur() const { return {buf.data() + from, mid - from}; }
+    std::string_view next() const { return {buf.data() + mid, to - mid}; }
 
 private:
     void fill();
 
-    arena& mem;
     int fd;
-    std::size_t size;
-    char* buf;
+    bigarray<char> buf;    // what was read and not yet passed
     std::size_t from = 0;  // cur is [from, mid), next is [mid, to)
     std::size_t mid = 0;
     std::size_t to = 0;
     std::size_t scan = 0;  // where the search for the end of the line after next goes on
-    std::size_t end = 0;   // of what was read
     bool eof = false;
 };

@@ -12,13 +12,13 @@
 #include <string_view>
 
 class maptable {
-public:
     // A run is the records of one name in a row, those of one pair line or
     // of pair lines one after another. Runs are numbered from 1 in load
     // order; none is 0, so that the index's zero-filled slots are free ones.
     using runno = std::uint32_t;
     static constexpr runno none = 0;
 
+public:
     // The table lives in mem, and hashes with the secret made from seed.
     maptable(arena& mem, std::uint64_t seed);
     maptable(const maptable&) = delete;
@@ -28,13 +28,8 @@ public:
     // are added. Offsets into it are 32 bits: it holds 4 GiB at most.
     text& lists() { return all; }
 
-    // Makes room at once for about as many records and runs as this many
-    // bytes of lists give, so that the arrays are not copied again and
-    // again as they grow. It is a guess, and costs address space, and no
-    // more memory than the huge page where the room used ends: room not
-    // used is never touched. Where the system lends no address space for
-    // it, the arrays grow as they fill. A record is rarely shorter than 24
-    // bytes of list, nor a run than 40.
+    // Room at once for the records and runs this many bytes of lists are
+    // likely to give, so that the arrays are not copied as they grow.
     void guessroom(std::size_t listbytes)
     {
         records.guess(records.size() + listbytes / 24);
@@ -64,9 +59,28 @@ public:
     // looked up.
     void index();
 
-    // The runs of one name form a chain in load order. find gives the first
-    // run of key's chain, nextof the one after run i; each gives none at the
-    // end.
+    // Calls f with each module of each record whose name is key, in load
+    // order; false where there is none (a run holds a record at least).
+    template <class F> bool each(std::string_view key, F f) const
+    {
+        runno i = find(key);
+        if (i == none)
+            return false;
+        do {
+            const record* r = records.data() + runs[i].first;
+            for (const record* end = records.data() + runs[i + 1].first; r < end; ++r)
+                f(std::string_view(all.data() + r->module, r->len));
+            i = runs[i].next;
+        } while (i != none);
+        return true;
+    }
+
+private:
+    // Names that tests put in one slot need the index's size.
+    friend struct indexsize;
+
+    // The runs of one name form a chain in load order, from the one find
+    // gives, or none.
     runno find(std::string_view key) const
     {
         const auto tag = static_cast<std::uint32_t>(hash(key) >> 32);
@@ -77,31 +91,21 @@ public:
                 return s.first;
         }
     }
-    runno nextof(runno i) const { return runs[i].next; }
-
-    // A run's name, and its modules in load order.
     std::string_view name(runno i) const { return {all.data() + runs[i].name, runs[i].namelen}; }
-    template <class F> void eachmodule(runno i, F f) const
-    {
-        const record* r = records.data() + runs[i].first;
-        for (const record* end = records.data() + runs[i + 1].first; r < end; ++r)
-            f(std::string_view(all.data() + r->module, r->len));
-    }
 
     // The slots of an index for this many runs: a power of two from 16,
     // and at most three quarters of them used.
     static std::size_t slotsfor(std::size_t runs);
-
-private:
     void newrun(std::string_view name);
 
-    // Offsets into the lists' text, 32 bits, so that a record costs what a
+    // Names and modules are 32-bit offsets into the lists' text, and a
+    // run's first the number of its first record: a record costs what a
     // short module does.
     struct run {
         std::uint32_t name;
         std::uint32_t namelen;
         runno next;           // of the same name, or none; until the index is built, the tag of the name
-        std::uint32_t first;  // record; the next run's first ends its records
+        std::uint32_t first;  // the next run's first ends its records
     };
     struct record {
         std::uint32_t module;

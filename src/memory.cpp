@@ -1,20 +1,14 @@
 #include "memory.h"
 
 #include "failure.h"
+#include "sanitizer.h"
 
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARENAPOISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARENAPOISON 1
-#endif
-#endif
-#if ARENAPOISON
+#if ADDRESSSANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -27,6 +21,7 @@ struct arena::mapping {
 
 namespace {
 
+// The huge page of x86-64, and of arm64 with 4 KiB pages.
 constexpr std::size_t hugepage = std::size_t{2} << 20;
 
 constexpr std::size_t head = (sizeof(void*) + sizeof(std::size_t) + alignof(std::max_align_t) - 1) /
@@ -35,7 +30,7 @@ constexpr std::size_t head = (sizeof(void*) + sizeof(std::size_t) + alignof(std:
 // Under AddressSanitizer the arena's room not taken, the gaps between its
 // blocks and the blocks discarded are poisoned, so that a read past a block
 // is caught as it is past memory from malloc.
-#if ARENAPOISON
+#if ADDRESSSANITIZER
 constexpr std::size_t redzone = 64;
 void poison(void* p, std::size_t n)
 {
@@ -61,11 +56,10 @@ bool aligned(const void* p)
     return reinterpret_cast<std::uintptr_t>(p) % hugepage == 0;
 }
 
-// A mapping of size bytes, a multiple of a huge page, that starts on a huge
-// page's boundary where the system lends the room to align it. Linux aligns
-// such mappings itself since 6.7; before, the mapping is made again a huge
-// page larger, and trimmed. Under a cap that refuses that, a mapping as the
-// system places it serves. MAP_FAILED where the system lends no room at all.
+// A mapping of size bytes, a multiple of 2 MiB, that starts on a 2 MiB
+// boundary where the system lends the room: else made again 2 MiB larger and
+// trimmed, or, under a cap that refuses that, as the system places it.
+// MAP_FAILED where the system lends no room at all.
 char* mapaligned(std::size_t size)
 {
     void* p = map(size);

@@ -1,6 +1,6 @@
 // The program's memory: the mapping table, the lists' text and the I/O
-// buffers live in one arena. When there is no memory the run ends with
-// "Cant allocate memory": nothing returns without memory.
+// buffers live in one arena. Where there is no memory, take ends the run with
+// "Cant allocate memory"; trytake, for room that is only a guess, gives nullptr.
 #pragma once
 
 #include <algorithm>
@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <type_traits>
 
-// Memory taken in blocks and unmapped all at once, with the arena. It comes
-// in mappings of its own, on huge page boundaries where the system gives
-// them and advised for huge pages, so that a table of real size, its lists
-// and the I/O buffers take a few page faults rather than hundreds; and it
-// comes zero-filled, so that an index is empty without being written first,
-// and a page no name lands on is never touched.
+// Memory taken in blocks and unmapped all at once, with the arena. Its
+// mappings start on 2 MiB boundaries where the system lends the room, and
+// are advised for huge pages, so that a table of real size takes a few page
+// faults rather than hundreds; they come zero-filled, so that an index is
+// empty without being written, and a page no name lands on is never touched.
 class arena {
 public:
     arena() = default;

@@ -25,41 +25,46 @@ constexpr list lists[] = {
 };
 constexpr std::size_t count = sizeof lists / sizeof lists[0];
 
+// Room in out for what is known to come, and the byte more that shows the
+// end. Where no size shows it, room up to the limit where the system lends
+// the address space, so that a pipe's bytes are read in place, never
+// copied; else room that grows by half and 64 KiB at a time.
+void roomtoread(text& out, bool sized, std::uintmax_t coming, std::uintmax_t limit)
+{
+    const std::uintmax_t largest = std::min<std::uintmax_t>(limit + 1, PTRDIFF_MAX);
+    if (!sized)
+        out.guess(static_cast<std::size_t>(largest));
+    if (out.size() < out.capacity())
+        return;
+    const std::uintmax_t needed = out.size() + coming + 1;
+    const std::uintmax_t grown = out.size() + out.size() / 2 + 65536;
+    const std::uintmax_t wanted = std::min(std::max(needed, grown), largest);
+    out.reserve(static_cast<std::size_t>(std::max<std::uintmax_t>(wanted, out.size() + 1)));  // never none
+}
+
 }  // namespace
 
+// Reads until the end of the list, or until what the lists hold passes the
+// limit.
 bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::uintmax_t limit)
 {
     const std::size_t start = out.size();
     for (;;) {
-        const std::uintmax_t read = out.size() - start;
+        const std::uintmax_t done = out.size() - start;
         // Past the size it showed, a file goes on as a pipe does.
-        const bool sized = size != unknownsize && read <= size;
-        // What is to come, as far as sizes show.
-        const std::uintmax_t coming = (sized ? size - read : 0) + later;
-        // The lists' one check of their size.
+        const bool sized = size != unknownsize && done <= size;
+        // The bytes still to come, of this list and those after it, as far
+        // as sizes show.
+        const std::uintmax_t coming = (sized ? size - done : 0) + later;
         if (out.size() + coming > limit)
             fail(message::nomemory);
-        if (out.size() == out.capacity()) {
-            // Where no size shows what comes, room up to the limit, where the
-            // system lends the address space: what comes is read in place,
-            // never copied as its room grows, and a list that never ends
-            // takes no more memory than the limit.
-            if (!sized)
-                out.guess(static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, PTRDIFF_MAX)));
-            // Else room for what is known to come and the byte more that
-            // shows the end, or room that grows with what came; never less
-            // than a byte more, since a read into no room would pass for
-            // the end of the list.
-            if (out.size() == out.capacity()) {
-                const std::uintmax_t known = out.size() + coming + 1;
-                const std::uintmax_t grown = out.size() + out.size() / 2 + 65536;
-                const std::uintmax_t room = std::min({std::max(known, grown), limit + 1, std::uintmax_t{PTRDIFF_MAX}});
-                out.reserve(static_cast<std::size_t>(std::max<std::uintmax_t>(room, out.size() + 1)));
-            }
-        }
-        const std::uintmax_t most =
+        if (out.size() == out.capacity())
+            roomtoread(out, sized, coming, limit);
+        // A byte past the limit at most, and never none: a read into no
+        // room would pass for the end of the list.
+        const std::uintmax_t room =
             std::min<std::uintmax_t>(out.capacity() - out.size(), limit + 1 - out.size() - later);
-        const long got = readfd(fd, out.data() + out.size(), static_cast<std::size_t>(most));
+        const long got = readfd(fd, out.data() + out.size(), static_cast<std::size_t>(room));
         if (got < 0) {
             out.resize(start);
             return false;
@@ -68,6 +73,17 @@ bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::
             return true;
         out.resize(out.size() + static_cast<std::size_t>(got));
     }
+}
+
+void addlists(maptable& table, std::span<const std::size_t> ends)
+{
+    table.guessroom(table.lists().size());
+    std::size_t from = 0;
+    for (const std::size_t to : ends) {
+        readmap(table, from, to);
+        from = to;
+    }
+    table.index();
 }
 
 // Each list is read whole, once, so what happens to the files afterwards
@@ -89,7 +105,7 @@ void loadlists(maptable& table)
         sizes[i] = S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : unknownsize;
     }
     text& all = table.lists();
-    std::size_t from[count + 1] = {};
+    std::size_t ends[count] = {};
     for (std::size_t i = 0; i < count; ++i) {
         // (no more than the limit and a byte, so that the sum cannot wrap)
         std::uintmax_t later = 0;
@@ -101,10 +117,7 @@ void loadlists(maptable& table)
         // Closed at once: a list opened on a closed standard descriptor must
         // not pass for standard input or output.
         ::close(fds[i]);
-        from[i + 1] = all.size();
+        ends[i] = all.size();
     }
-    table.guessroom(all.size());
-    for (std::size_t i = 0; i < count; ++i)
-        readmap(table, from[i], from[i + 1]);
-    table.index();
+    addlists(table, ends);
 }

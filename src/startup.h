@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // The most the three lists may hold together: 4 GiB, since a record's
 // offsets into their text are 32 bits; on a 32-bit system 1.5 GiB, three
@@ -27,6 +28,10 @@ inline constexpr std::uintmax_t unknownsize = UINTMAX_MAX;
 // memory", before anything is read where the sizes show it, else as soon as
 // a read passes it, and no read goes more than a byte past it.
 bool readall(int fd, text& out, std::uintmax_t size, std::uintmax_t later, std::uintmax_t limit);
+
+// Adds the records of the lists that the table's text holds one after the
+// other, list i ending at ends[i], and indexes the table.
+void addlists(maptable& table, std::span<const std::size_t> ends);
 
 // Reads map-scsi.lst, map-eth.lst and map-video.lst of the working folder
 // into the table, in that order, and indexes it. All three are opened

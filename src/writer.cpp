@@ -19,15 +19,15 @@ void writeall(int fd, std::string_view s)
 
 }  // namespace
 
-writer::writer(int fd, arena& mem, std::size_t bufsize)
-    : mem(mem), fd(fd), size(bufsize > 0 ? bufsize : 1), buf(static_cast<char*>(mem.take(size)))
+writer::writer(int fd, arena& mem) : fd(fd), buf(mem)
 {
+    buf.reserve(iosize);
 }
 
 void writer::flush()
 {
     if (len > 0)
-        writeall(fd, {buf, len});
+        writeall(fd, {buf.data(), len});
     total += len;
     len = 0;
 }
@@ -44,14 +44,11 @@ void writer::close()
 // The buffer starts small, so that a table of real size touches little
 // fresh memory, and doubles whenever the output written reaches sixteen
 // times its size, so that a large output takes few system calls. It is
-// empty when this is called.
+// empty here: nothing is copied.
 void writer::grow()
 {
-    if (size < largest && total >= 16 * size) {
-        arena::discard(buf, size);
-        buf = static_cast<char*>(mem.take(2 * size));
-        size *= 2;
-    }
+    if (buf.capacity() < largest && total >= 16 * buf.capacity())
+        buf.reserve(2 * buf.capacity());
 }
 
 // s does not fit behind what the buffer holds.
@@ -59,12 +56,12 @@ void writer::overflow(std::string_view s)
 {
     flush();
     grow();
-    if (s.size() >= size) {
+    if (s.size() >= buf.capacity()) {
         writeall(fd, s);
         total += s.size();
         return;
     }
-    std::memcpy(buf, s.data(), s.size());
+    std::memcpy(buf.data(), s.data(), s.size());
     len = s.size();
 }
 
@@ -73,5 +70,5 @@ char* writer::makeroom(std::size_t n)
 {
     flush();
     grow();
-    return n <= size ? buf : nullptr;
+    return n <= buf.capacity() ? buf.data() : nullptr;
 }

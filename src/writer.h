@@ -17,14 +17,15 @@ template <std::size_t w> void copyends(char* p, const char* q, std::size_t n)
     std::memcpy(p + n - w, q + n - w, w);
 }
 
-// The longest piece copyto copies as words: a line's head too where the C
-// library's copy is slow on short pieces, only a module or a line's end
+// The longest piece copyto copies without a call: a line's head too where the
+// C library's copy is slow on short pieces, only a module or a line's end
 // where it is quick, whose call then costs less.
 inline constexpr std::size_t shortcopy = scan::quicklibrary ? 16 : 128;
 
 // Copies s to p, and gives the end of the copy: pieces of up to most bytes
-// as words that may overlap, without a call. (The steps past most are left
-// out, so that its callers stay small enough to be inlined.)
+// without a call, as words that may overlap, or under 4 bytes as bytes. (The
+// steps past most are left out, so that its callers stay small enough to be
+// inlined.)
 template <std::size_t most = shortcopy> inline char* copyto(char* p, std::string_view s)
 {
     static_assert(most >= 16 && most <= 128);
@@ -55,20 +56,19 @@ template <std::size_t most = shortcopy> inline char* copyto(char* p, std::string
 
 class writer {
 public:
-    // Its buffers come from mem, and bufsize is where the buffer starts
-    // (tests give small ones); it grows with the output.
-    writer(int fd, arena& mem, std::size_t bufsize = 65536);
+    // Writes to fd, which close closes, from a buffer in mem.
+    writer(int fd, arena& mem);
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
 
     // Output that cannot be written ends the run.
     void put(std::string_view s)
     {
-        if (s.size() > size - len) {
+        if (s.size() > buf.capacity() - len) {
             overflow(s);
             return;
         }
-        std::memcpy(buf + len, s.data(), s.size());
+        std::memcpy(buf.data() + len, s.data(), s.size());
         len += s.size();
     }
 
@@ -78,28 +78,25 @@ public:
     // put in pieces so takes one check for room.
     char* room(std::size_t n)
     {
-        if (n <= size - len)
-            return buf + len;
+        if (n <= buf.capacity() - len)
+            return buf.data() + len;
         return makeroom(n);
     }
     void wrote(std::size_t n) { len += n; }
 
-    // Writes all output put so far.
-    void flush();
     // Writes all output and closes the descriptor, which is where some file
     // systems report a failed write. A descriptor that is not open is no
     // failure when nothing was written to it.
     void close();
 
 private:
+    void flush();
     void overflow(std::string_view s);
     char* makeroom(std::size_t n);
     void grow();
 
-    arena& mem;
     int fd;
-    std::size_t size;
-    char* buf;
+    bigarray<char> buf;  // its room is the buffer, of which output fills the first len bytes
     std::size_t len = 0;
     std::size_t total = 0;  // bytes written
 };

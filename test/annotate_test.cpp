@@ -1,6 +1,7 @@
 #include "annotate.h"
 #include "linereader.h"
 
+#include "chunked.h"
 #include "helpers.h"
 #include "table.h"
 #include "writer.h"
@@ -8,22 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 using rows::PrintTo;
 
+// The filter's output, its input given in reads of at most readsize bytes.
 std::string run(const std::string& input, const std::string& scsi, const std::string& eth = "",
-                const std::string& video = "", std::size_t bufsize = 128 * 1024)
+                const std::string& video = "", std::size_t readsize = 65536)
 {
     const table tb({scsi, eth, video});
-    tempfile in(input);
+    const chunked in(input, readsize);
     tempfile out;
     arena mem;
-    linereader r(in.fd(), mem, bufsize);
-    writer w(out.fd(), mem, bufsize);
+    linereader r(in.fd(), mem);
+    writer w(::dup(out.fd()), mem);
     annotate(r, w, tb.t);
-    w.flush();
+    w.close();
     return out.contents();
 }
 
@@ -41,9 +44,9 @@ class filter : public testing::TestWithParam<filtercase> {};
 TEST_P(filter, output)
 {
     const filtercase& c = GetParam();
-    // Tiny buffers put every line across reads and writes.
-    for (const std::size_t bufsize : {1, 2, 7, 64, 128 * 1024})
-        EXPECT_EQ(run(c.in, c.scsi, c.eth, c.video, bufsize), c.out) << c.what << ", buffers of " << bufsize;
+    // Short reads put every line across reads.
+    for (const std::size_t readsize : {1, 2, 7, 64, 65536})
+        EXPECT_EQ(run(c.in, c.scsi, c.eth, c.video, readsize), c.out) << c.what << ", reads of " << readsize;
 }
 
 // An entry line for description d, and its copy annotated with module m.

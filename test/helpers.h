@@ -1,8 +1,11 @@
-// What the tests share: the opening line of a table, names and printing for
-// rows of tables of cases, temporary files and folders, the check that a
-// failure ends the run with its message, whether the build is under
-// AddressSanitizer, and the one way a test is skipped.
+// What the tests share: the one way a test is skipped, the libraries
+// preloaded into programs started here, a string repeated, sizes in words
+// and the file-size and memory limits a test checks, the opening line of a
+// table, names and printing for rows of tables of cases, temporary files and
+// folders, and the check that a failure ends the run with its message.
 #pragma once
+
+#include "sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +20,6 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
-
-// Whether the tests are built under AddressSanitizer, with g++ or clang++.
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESSSANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESSSANITIZER 1
-#endif
-#endif
 
 // Whether a skip is a failure: PCIANNOTATE_STRICT=1, which CI sets. There
 // everything the tests need is at hand, so a skip could only hide a test

@@ -20,16 +20,13 @@ TEST(maptable, lookupsinloadorder)
     EXPECT_EQ(tb.modules(""), std::vector<std::string>{"empty"});
     EXPECT_TRUE(tb.modules("C").empty());
     EXPECT_TRUE(tb.modules("A ").empty());
-    // each run of a chain holds its key
-    for (maptable::runno i = tb.t.find("A"); i != maptable::none; i = tb.t.nextof(i))
-        EXPECT_EQ(tb.t.name(i), "A");
 }
 
 TEST(maptable, emptylists)
 {
     const table tb({"", "", ""});
-    EXPECT_EQ(tb.t.find("A"), maptable::none);
-    EXPECT_EQ(tb.t.find(""), maptable::none);
+    EXPECT_TRUE(tb.modules("A").empty());
+    EXPECT_TRUE(tb.modules("").empty());
 }
 
 TEST(maptable, manyrecordsinorder)
@@ -78,7 +75,7 @@ TEST(maptable, sharedslot)
     constexpr std::uint64_t seed = 20261212;
     const auto name = [](int i) { return "card " + std::to_string(i); };
     const hasher hash(seed);
-    const std::uint64_t mask = maptable::slotsfor(1) - 1;
+    const std::uint64_t mask = indexsize::of(1) - 1;
     int other = 1;
     while ((hash(name(other)) >> 32 & mask) != (hash(name(0)) >> 32 & mask))
         ++other;
@@ -122,16 +119,16 @@ TEST(maptable, unknownkeysatsizeboundaries)
             list += "card " + std::to_string(i) + " | m\n";
         const table tb({list});
         for (int i = 0; i < 1000; ++i)
-            EXPECT_EQ(tb.t.find("other " + std::to_string(i)), maptable::none) << n << " names";
-        EXPECT_NE(tb.t.find("card " + std::to_string(n - 1)), maptable::none) << n << " names";
+            EXPECT_TRUE(tb.modules("other " + std::to_string(i)).empty()) << n << " names";
+        EXPECT_EQ(tb.modules("card " + std::to_string(n - 1)), std::vector<std::string>{"m"}) << n << " names";
     }
 }
 
-TEST(maptable, slotsfor)
+TEST(maptable, indexsize)
 {
     // A power of two from 16, at most three quarters full.
     for (const std::size_t runs : {0, 1, 12, 13, 24, 25, 96, 97, 100000}) {
-        const std::size_t n = maptable::slotsfor(runs);
+        const std::size_t n = indexsize::of(runs);
         EXPECT_EQ(n & (n - 1), 0U) << runs;
         EXPECT_GE(n, 16U) << runs;
         EXPECT_LE(4 * runs, 3 * n) << runs;
@@ -161,10 +158,10 @@ TEST(maptable, unknownkeysamongfullslots)
             ++names;
             list += name + " | m\n";
         }
-        ASSERT_EQ(maptable::slotsfor(names), size) << "the index no longer takes three quarters of its slots";
+        ASSERT_EQ(indexsize::of(names), size) << "the index no longer takes three quarters of its slots";
         const table tb({list}, seed);
         for (int i = 0; i < 1000; ++i)
-            EXPECT_EQ(tb.t.find("other " + std::to_string(i)), maptable::none) << size << " slots";
+            EXPECT_TRUE(tb.modules("other " + std::to_string(i)).empty()) << size << " slots";
     }
 }
 

@@ -1,12 +1,12 @@
 // A mapping table for tests, in an arena of its own, loaded from lists in
 // memory as the program loads its files: the lists' text one after the
-// other, then the records of each list, then the index.
+// other, then addlists.
 #pragma once
 
 #include "hash.h"
-#include "maplist.h"
 #include "maptable.h"
 #include "memory.h"
+#include "startup.h"
 #include "text.h"
 
 #include <algorithm>
@@ -29,23 +29,25 @@ struct table {
 
     explicit table(std::initializer_list<std::string_view> lists, std::uint64_t seed = randomseed()) : t(mem, seed)
     {
-        std::vector<std::size_t> from{0};
+        std::vector<std::size_t> ends;
         for (const std::string_view list : lists) {
             append(t.lists(), list);
-            from.push_back(t.lists().size());
+            ends.push_back(t.lists().size());
         }
-        t.guessroom(t.lists().size());
-        for (std::size_t i = 0; i + 1 < from.size(); ++i)
-            readmap(t, from[i], from[i + 1]);
-        t.index();
+        addlists(t, ends);
     }
 
     // The modules of key, in the order lookups give them.
     std::vector<std::string> modules(std::string_view key) const
     {
         std::vector<std::string> r;
-        for (maptable::runno i = t.find(key); i != maptable::none; i = t.nextof(i))
-            t.eachmodule(i, [&](std::string_view m) { r.emplace_back(m); });
+        t.each(key, [&](std::string_view m) { r.emplace_back(m); });
         return r;
     }
+};
+
+// The slots of the index a table takes for this many names, which tests
+// that put names in one slot need.
+struct indexsize {
+    static std::size_t of(std::size_t names) { return maptable::slotsfor(names); }
 };

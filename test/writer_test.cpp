@@ -115,41 +115,38 @@ TEST_P(output, writes)
     }
     // A reader that has gone is a failed write, not the end of the program.
     const auto pipe = std::signal(SIGPIPE, SIG_IGN);
-    // A size of 0 is taken as 1: a buffer of none would never grow.
-    for (const std::size_t bufsize : {0, 1, 7, 4096, 65536}) {
-        const tempfile f;
-        int fd = -1;
-        if (c.to == target::file)
-            fd = ::dup(f.fd());
-        else if (c.to == target::full)
-            fd = ::open("/dev/full", O_WRONLY);
-        ASSERT_TRUE(c.to != target::file || fd >= 0);
-        const auto write = [&] {
-            // (the pipe is made where the writer runs, so that no other
-            // process holds its reading end)
-            std::thread reader;
-            if (c.to == target::gone) {
-                int p[2];
-                ASSERT_EQ(::pipe(p), 0);
-                reader = std::thread(readthenleave, p[0], std::size_t{6} << 20);
-                fd = p[1];
-            }
-            arena mem;
-            writer w(fd, mem, bufsize);
-            for (const std::string& p : all)
-                w.put(p);
-            w.close();
-            if (reader.joinable())
-                reader.join();
-        };
-        if (*c.err == '\0') {
-            write();
-            EXPECT_TRUE(f.contents() == want) << "buffers of " << bufsize;
-        } else {
-            EXPECT_FAILS(write(), c.err) << "buffers of " << bufsize;
-            if (fd >= 0)
-                ::close(fd);  // the writer closed only the child's copy
+    const tempfile f;
+    int fd = -1;
+    if (c.to == target::file)
+        fd = ::dup(f.fd());
+    else if (c.to == target::full)
+        fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_TRUE(c.to != target::file || fd >= 0);
+    const auto write = [&] {
+        // (the pipe is made where the writer runs, so that no other
+        // process holds its reading end)
+        std::thread reader;
+        if (c.to == target::gone) {
+            int p[2];
+            ASSERT_EQ(::pipe(p), 0);
+            reader = std::thread(readthenleave, p[0], std::size_t{6} << 20);
+            fd = p[1];
         }
+        arena mem;
+        writer w(fd, mem);
+        for (const std::string& p : all)
+            w.put(p);
+        w.close();
+        if (reader.joinable())
+            reader.join();
+    };
+    if (*c.err == '\0') {
+        write();
+        EXPECT_TRUE(f.contents() == want);
+    } else {
+        EXPECT_FAILS(write(), c.err);
+        if (fd >= 0)
+            ::close(fd);  // the writer closed only the child's copy
     }
     std::signal(SIGPIPE, pipe);
 }
@@ -192,7 +189,6 @@ struct datagramcase {
     const char* what;
     int sndbuf;  // the system doubles it
     std::size_t bytes;
-    std::size_t bufsize;
     const char* err;  // empty when every write is taken
 };
 
@@ -213,7 +209,7 @@ TEST_P(datagram, writesizes)
             }
         });
         arena mem;
-        writer w(sv[0], mem, c.bufsize);
+        writer w(sv[0], mem);
         for (const std::string& p : pieces(c.bytes))
             w.put(p);
         w.close();
@@ -227,19 +223,19 @@ TEST_P(datagram, writesizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(all, datagram,
-                         testing::Values(datagramcase{"every buffer refused", 65536, 300000, 256 * 1024,
+                         testing::Values(datagramcase{"every buffer refused", 16384, 300000,
                                                       "Cant write output: Message too long"},
                                          // the buffer grows only once the output is sixteen times its size
-                                         datagramcase{"output too short to grow the buffer", 100000, 900000, 65536, ""},
+                                         datagramcase{"output too short to grow the buffer", 100000, 900000, ""},
                                          // writes of 65,536 bytes taken, of 131,072 refused: the grown buffer
                                          // is refused where over 100,000 bytes follow its growth, which comes
                                          // after 1,109,685 bytes here (at fifteen times, 1,044,451; at
                                          // seventeen, 1,175,121)
-                                         datagramcase{"output that grows the buffer late", 50000, 1175000, 65536, ""},
-                                         datagramcase{"output that grows the buffer in time", 50000, 1240000, 65536,
+                                         datagramcase{"output that grows the buffer late", 50000, 1175000, ""},
+                                         datagramcase{"output that grows the buffer in time", 50000, 1240000,
                                                       "Cant write output: Message too long"},
                                          // only the buffers of 512 KiB, once grown, are refused
-                                         datagramcase{"a grown buffer refused", 200000, std::size_t{16} << 20, 65536,
+                                         datagramcase{"a grown buffer refused", 200000, std::size_t{16} << 20,
                                                       "Cant write output: Message too long"}),
                          rowname());
 
