@@ -5,7 +5,6 @@
 #include "scan.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // A number from the system's random source, or else from the clock.
@@ -42,8 +41,8 @@ public:
             // Four words that cover every byte: half is 0 below 8 bytes, 4
             // below 16, and 8 at 16.
             const std::size_t half = (n >> 3) << 2;
-            a = load4(p) << 32 | load4(p + half);
-            b = load4(p + n - 4) << 32 | load4(p + n - 4 - half);
+            a = std::uint64_t{scan::word<std::uint32_t>(p)} << 32 | scan::word<std::uint32_t>(p + half);
+            b = std::uint64_t{scan::word<std::uint32_t>(p + n - 4)} << 32 | scan::word<std::uint32_t>(p + n - 4 - half);
         } else if (n > 0) {
             a = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
                 std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8 | static_cast<unsigned char>(p[n - 1]);
@@ -78,13 +77,6 @@ private:
         const std::uint64_t mid = (ll >> 32) + (lh & low) + (hl & low);
         return ((mid << 32) | (ll & low)) ^ (hh + (lh >> 32) + (hl >> 32) + (mid >> 32));
 #endif
-    }
-
-    static std::uint64_t load4(const char* p)
-    {
-        std::uint32_t w = 0;
-        std::memcpy(&w, p, 4);
-        return w;
     }
 
     std::uint64_t secret[3] = {};

@@ -11,8 +11,6 @@ class linereader {
 public:
     // Reads fd, which stays open, into a buffer in mem.
     linereader(int fd, arena& mem);
-    linereader(const linereader&) = delete;
-    linereader& operator=(const linereader&) = delete;
 
     // Moves on by a line: next becomes cur, and the line after it next.
     // False at the end of the input; cur is then empty, and next still the

@@ -15,11 +15,11 @@ namespace scan {
 constexpr std::uint64_t ones = 0x0101010101010101;
 constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7f;
 
-// The eight bytes at p as the machine holds them.
-inline std::uint64_t word(const char* p)
+// The eight bytes at p as the machine holds them, or as many as T holds.
+template <class T = std::uint64_t> inline T word(const char* p)
 {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, 8);
+    T w = 0;
+    std::memcpy(&w, p, sizeof w);
     return w;
 }
 

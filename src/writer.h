@@ -58,8 +58,6 @@ class writer {
 public:
     // Writes to fd, which close closes, from a buffer in mem.
     writer(int fd, arena& mem);
-    writer(const writer&) = delete;
-    writer& operator=(const writer&) = delete;
 
     // Output that cannot be written ends the run.
     void put(std::string_view s)

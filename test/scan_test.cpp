@@ -68,8 +68,14 @@ template <bool quick> void searcheverywhere()
 }
 
 // By words, as where the C library's search is slow, and with its call.
-TEST(search, bywords) { searcheverywhere<false>(); }
-TEST(search, withcall) { searcheverywhere<true>(); }
+TEST(search, bywords)
+{
+    searcheverywhere<false>();
+}
+TEST(search, withcall)
+{
+    searcheverywhere<true>();
+}
 
 TEST(same, everyplace)
 {
