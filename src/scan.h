@@ -42,9 +42,7 @@ inline std::uint64_t diff(const char* a, const char* b, std::size_t i, std::size
 }
 
 // Whether a and b hold the same bytes: as their first and last 8, 16 or 32
-// bytes, which may overlap, and 32 bytes a step between those, so that a
-// name costs no call, which is a byte loop in some C libraries (musl's
-// memcmp), and a few branches.
+// bytes, which may overlap, and 32 a step between, in a few branches.
 inline bool same(std::string_view a, std::string_view b)
 {
     const std::size_t n = a.size();
@@ -133,11 +131,8 @@ template <bool quick = scan::quicklibrary> inline const char* firstof(std::strin
     return nullptr;
 }
 
-// The position of the last c in s, or npos: its last 16 bytes a word at a
-// time, where the filter's searches for an entry line's last quote and
-// parenthesis and the lists' for a line's bar mostly end, then memrchr where
-// that is quick, else words on, the first overlapping bytes already
-// searched.
+// The position of the last c in s, or npos: by words in the last 16 bytes,
+// where an entry line's last quote and parenthesis lie, then as firstof.
 template <bool quick = scan::quicklibrary> inline std::size_t lastof(std::string_view s, char c)
 {
     const char* p = s.data();
