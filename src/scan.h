@@ -132,24 +132,15 @@ template <bool quick = scan::quicklibrary> inline const char* firstof(std::strin
 }
 
 // The position of the last c in s, or npos: by words in the last 16 bytes,
-// where an entry line's last quote and parenthesis lie, then as firstof.
-template <bool quick = scan::quicklibrary> inline std::size_t lastof(std::string_view s, char c)
+// where an entry line's last quote and parenthesis and a pair line's bar
+// mostly lie, then memrchr.
+inline std::size_t lastof(std::string_view s, char c)
 {
     const char* p = s.data();
     std::size_t end = s.size();
-    for (; end >= 8 && (!quick || s.size() - end < 16); end -= 8)
+    for (; end >= 8 && s.size() - end < 16; end -= 8)
         if (const std::uint64_t m = scan::matches(scan::word(p + end - 8), c))
             return end - 8 + scan::lastbyte(m);
-    if constexpr (quick) {
-        const void* q = ::memrchr(p, c, end);
-        return q == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(q) - p);
-    }
-    if (s.size() >= 8) {
-        const std::uint64_t m = scan::matches(scan::word(p), c);
-        return m != 0 ? scan::lastbyte(m) : std::string_view::npos;
-    }
-    while (end > 0)
-        if (p[--end] == c)
-            return end;
-    return std::string_view::npos;
+    const void* q = ::memrchr(p, c, end);
+    return q == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(q) - p);
 }

@@ -62,7 +62,7 @@ template <bool quick> void searcheverywhere()
                     const std::string_view s(block.get(), n);
                     ASSERT_EQ(firstat<quick>(s, c), plainfirst(s, c))
                         << "length " << n << ", at " << at << " and " << again << ", others " << int{other};
-                    ASSERT_EQ(lastof<quick>(s, c), plainlast(s, c))
+                    ASSERT_EQ(lastof(s, c), plainlast(s, c))
                         << "length " << n << ", at " << at << " and " << again << ", others " << int{other};
                 }
 }
