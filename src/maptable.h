@@ -44,12 +44,11 @@ public:
     {
         if (runs.size() <= 1 || !scan::samename(this->name(static_cast<runno>(runs.size() - 1)), name))
             newrun(name);
-        // addsame's push written out: through addsame, GCC 12 leaves add out of readmap, a call a record.
-        records.push_back(
-            {static_cast<std::uint32_t>(module.data() - all.data()), static_cast<std::uint32_t>(module.size())});
+        addsame(module);
     }
-    // Appends another record of the line, its next module.
-    void addsame(std::string_view module)
+    // Appends another record of the line, its next module. (Inlined always:
+    // at -O2, GCC 12 leaves add out of readmap through it, a call a record.)
+    [[gnu::always_inline]] void addsame(std::string_view module)
     {
         records.push_back(
             {static_cast<std::uint32_t>(module.data() - all.data()), static_cast<std::uint32_t>(module.size())});
