@@ -23,23 +23,16 @@ void maptable::index()
     const std::size_t n = runs.empty() ? 0 : runs.size() - 1;
     runs.push_back({0, 0, none, static_cast<std::uint32_t>(records.size())});  // where the last run's records end
     slotsize = slotsfor(n);
-    slots = takearray<slot>(mem, slotsize);
+    slots = takearray<runno>(mem, slotsize);
     const std::size_t mask = slotsize - 1;
     // The last run first, each to the front of its chain: in load order without a slot keeping the chain's end.
     for (std::size_t i = n; i > 0; --i) {
         run& r = runs[i];
-        const std::uint32_t tag = r.next;
         const auto id = static_cast<runno>(i);
-        for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
-            slot& s = slots[at];
-            if (s.first == none) {
-                s = {tag, id};
-                r.next = none;
-                break;
-            }
-            if (s.tag == tag && scan::samename(name(s.first), name(id))) {
-                r.next = s.first;
-                s.first = id;
+        for (std::size_t at = r.next & mask;; at = (at + 1) & mask) {
+            if (slots[at] == none || scan::samename(name(slots[at]), name(id))) {
+                r.next = slots[at];
+                slots[at] = id;
                 break;
             }
         }

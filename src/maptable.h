@@ -82,13 +82,10 @@ private:
     // gives, or none.
     runno find(std::string_view key) const
     {
-        const auto tag = static_cast<std::uint32_t>(hash(key) >> 32);
         const std::size_t mask = slotsize - 1;
-        for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
-            const slot& s = slots[i];
-            if (s.first == none || (s.tag == tag && scan::samename(name(s.first), key)))
-                return s.first;
-        }
+        for (std::size_t i = (hash(key) >> 32) & mask;; i = (i + 1) & mask)
+            if (slots[i] == none || scan::samename(name(slots[i]), key))
+                return slots[i];
     }
     std::string_view name(runno i) const { return {all.data() + runs[i].name, runs[i].namelen}; }
 
@@ -103,25 +100,20 @@ private:
     struct run {
         std::uint32_t name;
         std::uint32_t namelen;
-        runno next;           // of the same name, or none; until the index is built, the tag of the name
+        runno next;           // of the same name, or none; until the index is built, its name's slot hash
         std::uint32_t first;  // the next run's first ends its records
     };
     struct record {
         std::uint32_t module;
         std::uint32_t len;
     };
-    // A name's chain, from its first run; tag is the high half of its hash,
-    // which also gives the slot, and spares most probes a look at the name.
-    struct slot {
-        std::uint32_t tag;
-        runno first;
-    };
-
     arena& mem;
     hasher hash;
     text all;
     bigarray<run> runs;  // run 0 stands for none
     bigarray<record> records;
-    slot* slots = nullptr;
+    // The index: each slot the first run of a name's chain, or none, placed
+    // by the high half of the name's hash.
+    runno* slots = nullptr;
     std::size_t slotsize = 0;
 };

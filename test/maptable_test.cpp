@@ -84,20 +84,24 @@ TEST(maptable, sharedslot)
     EXPECT_TRUE(tb.modules(name(other)).empty());
 }
 
-TEST(maptable, sharedtag)
+TEST(maptable, samehighhalf)
 {
     // Two names whose hashes, under one fixed secret, have the same high
-    // half, the tag that spares most probes a look at the name: found by
-    // the birthday bound among some 80,000 names. Each finds its own
-    // records alone, and neither, absent, takes the other's.
+    // half, which places a name in the index, so that they share a slot at
+    // every size: found by the birthday bound among some 80,000 names. Each
+    // finds its own records alone, and neither, absent, takes the other's.
+    // Their lengths are the same, so that only their bytes tell them apart.
     constexpr std::uint64_t seed = 20261212;
-    const auto name = [](int i) { return "card " + std::to_string(i); };
+    const auto name = [](int i) {
+        const std::string n = std::to_string(i);
+        return "card " + std::string(6 - n.size(), '0') + n;
+    };
     const hasher hash(seed);
-    std::unordered_map<std::uint32_t, int> tags;
+    std::unordered_map<std::uint32_t, int> seen;
     int a = 0;
     int b = 0;
     for (int i = 0; b == 0; ++i)
-        if (const auto [at, added] = tags.emplace(hash(name(i)) >> 32, i); !added) {
+        if (const auto [at, added] = seen.emplace(hash(name(i)) >> 32, i); !added) {
             a = at->second;
             b = i;
         }
