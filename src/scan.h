@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace scan {
 
 constexpr std::uint64_t ones = 0x0101010101010101;
@@ -102,9 +106,9 @@ inline std::size_t lastbyte(std::uint64_t m)
 }
 }  // namespace scan
 
-// The first c in s, or nullptr: with memchr where that is quick, else two
-// words a step, the last word overlapping bytes already searched, which
-// hold no c.
+// The first c in s, or nullptr: with memchr where that is quick, else 16
+// bytes a step (in one SSE2 compare where there is one, else as two words),
+// the last word overlapping bytes already searched, which hold no c.
 template <bool quick = scan::quicklibrary> inline const char* firstof(std::string_view s, char c)
 {
     const char* p = s.data();
@@ -112,6 +116,14 @@ template <bool quick = scan::quicklibrary> inline const char* firstof(std::strin
     if constexpr (quick)
         return static_cast<const char*>(std::memchr(p, c, n));
     std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cs = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cs))))
+            return p + i + std::countr_zero(m);
+    }
+#endif
     for (; i + 16 <= n; i += 16) {
         const std::uint64_t a = scan::matches(scan::word(p + i), c);
         const std::uint64_t b = scan::matches(scan::word(p + i + 8), c);
