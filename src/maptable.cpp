@@ -38,3 +38,11 @@ void maptable::index()
         }
     }
 }
+
+maptable::runno maptable::find(std::string_view key) const
+{
+    const std::size_t mask = slotsize - 1;
+    for (std::size_t i = (hash(key) >> 32) & mask;; i = (i + 1) & mask)
+        if (slots[i] == none || scan::samename(name(slots[i]), key))
+            return slots[i];
+}

@@ -80,13 +80,7 @@ private:
 
     // The runs of one name form a chain in load order, from the one find
     // gives, or none.
-    runno find(std::string_view key) const
-    {
-        const std::size_t mask = slotsize - 1;
-        for (std::size_t i = (hash(key) >> 32) & mask;; i = (i + 1) & mask)
-            if (slots[i] == none || scan::samename(name(slots[i]), key))
-                return slots[i];
-    }
+    runno find(std::string_view key) const;
     std::string_view name(runno i) const { return {all.data() + runs[i].name, runs[i].namelen}; }
 
     // The slots of an index for this many runs: a power of two from 16,
