@@ -1,7 +1,7 @@
-// Searching a line for a byte and comparing names a word at a time, where a
+// Searching a line for a byte and comparing names without a call, where a
 // C library's call costs more than the work (musl's are byte loops, and
-// glibc's a call for a search that ends in a few bytes). A word is read only
-// where all its bytes lie within the text.
+// glibc's a call for a search that ends in a few bytes). A word, or 16
+// bytes, is read only where all its bytes lie within the text.
 #pragma once
 
 #include <bit>
