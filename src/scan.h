@@ -74,7 +74,7 @@ inline bool same(std::string_view a, std::string_view b)
 
 // Whether the C library's string calls are quick on a few bytes past their
 // call (glibc's); where they are not (musl's are byte loops), the hot loops
-// go by words instead.
+// do without the call.
 #if defined(__GLIBC__)
 inline constexpr bool quicklibrary = true;
 #else
