@@ -43,6 +43,7 @@ class filter : public testing::TestWithParam<filtercase> {};
 
 TEST_P(filter, output)
 {
+    SKIP_IF_MISSING(!chunked::missing().empty(), chunked::missing());
     const filtercase& c = GetParam();
     // Short reads put every line across reads.
     for (const std::size_t readsize : {1, 2, 7, 64, 65536})
@@ -143,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(annotate, longlines)
 {
+    SKIP_IF_MISSING(!chunked::missing().empty(), chunked::missing());
     // Lines far longer than a read go through whole, annotated once.
     const std::string name(300000, 'N');
     const std::string filler(200000, ',');
@@ -154,6 +156,7 @@ TEST(annotate, longlines)
 
 TEST(annotate, shortpieces)
 {
+    SKIP_IF_MISSING(!chunked::missing().empty(), chunked::missing());
     // Modules and line ends of every short length, each byte distinct, so
     // that a piece copied one byte off or cut short shows.
     const std::string bytes = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -175,6 +178,7 @@ TEST(annotate, shortpieces)
 
 TEST(annotate, manylines)
 {
+    SKIP_IF_MISSING(!chunked::missing().empty(), chunked::missing());
     std::string in = openingline;
     std::string want = openingline;
     for (int i = 0; i < 50000; ++i) {

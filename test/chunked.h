@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <linux/sockios.h>
 #include <sched.h>
 #include <string>
@@ -54,6 +56,24 @@ public:
     chunked& operator=(const chunked&) = delete;
 
     int fd() const { return in; }
+
+    // Why input cannot come in reads of a chosen size here, or "": the
+    // sender waits on the count of a socket's unread bytes (SIOCOUTQ).
+    static const std::string& missing()
+    {
+        static const std::string why = [] {
+            int sv[2] = {-1, -1};
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+                return std::string("socketpair fails: ") + std::strerror(errno);
+            int queued = 0;
+            const bool ok = ::ioctl(sv[1], SIOCOUTQ, &queued) == 0;
+            const int e = errno;
+            ::close(sv[0]);
+            ::close(sv[1]);
+            return ok ? std::string() : std::string("ioctl SIOCOUTQ on a socket fails: ") + std::strerror(e);
+        }();
+        return why;
+    }
 
 private:
     int in;

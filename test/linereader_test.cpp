@@ -37,6 +37,7 @@ std::vector<std::size_t> readsizes(std::size_t n)
 
 TEST_P(input, lines)
 {
+    SKIP_IF_MISSING(!chunked::missing().empty(), chunked::missing());
     const readcase& c = GetParam();
     for (const std::size_t k : readsizes(c.in.size())) {
         const chunked f(c.in, k);
